@@ -1,0 +1,32 @@
+#pragma once
+// The user's editor and the terminal hand-off around it, shared by opening a
+// file from the staging view and by the commit flow.
+
+#include "tui/terminal.hpp"
+#include "utils/process.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace action {
+
+// EDITOR, else VISUAL, else "vi" (a variable that is unset or not UTF-8 does
+// not count). One program name or path, never split into words.
+std::string editor_program();
+
+// Whether the editor is Neovim: the file stem of the value taken as a path
+// (its last component without its last extension) is exactly "nvim".
+bool is_neovim(std::string_view editor);
+
+// Gives the terminal to the command (raw mode off, alternate screen left),
+// runs it in the program's own working directory with the terminal as its
+// standard input, output and error, and waits for it; then takes the
+// terminal back and clears it so the next frame repaints everything (errors
+// of taking it back are ignored). Fails only when the command cannot be
+// started, with the system's error text.
+std::expected<utils::ProcessResult, std::string> run_with_terminal(tui::Terminal& terminal,
+                                                                   const std::vector<std::string>& argv);
+
+}  // namespace action
