@@ -23,16 +23,16 @@ void close_view(state::State& state, repo::Repo& repo) {
 
 // The focused list's entry at its index becomes the selection; the windows
 // stay where they are.
-void reselect(state::State& state) {
+void reselect(state::State& state, const repo::Repo& repo) {
   state::CommitViewState& view = *state.commit_view;
   const auto& files = view.staged_focus ? view.staged : view.unstaged;
   const std::size_t index = view.staged_focus ? view.staged_index : view.unstaged_index;
   view.selected_path = index < files.size() ? std::optional(files[index].path) : std::nullopt;
   view.diff_scroll = 0;
-  update_staging_highlight(state);
+  show_selection(state, repo);
 }
 
-void move_file(state::State& state, bool down) {
+void move_file(state::State& state, const repo::Repo& repo, bool down) {
   state::CommitViewState& view = *state.commit_view;
   const auto& files = view.staged_focus ? view.staged : view.unstaged;
   std::size_t& index = view.staged_focus ? view.staged_index : view.unstaged_index;
@@ -42,7 +42,7 @@ void move_file(state::State& state, bool down) {
   view.selected_path = index < files.size() ? std::optional(files[index].path) : std::nullopt;
   view.diff_scroll = 0;
   viewport::ensure_file_visible(view);
-  if (index != before) update_staging_highlight(state);
+  if (index != before) show_selection(state, repo);
 }
 
 // n and N: between section starts of a conflicted file, else between hunk
@@ -122,16 +122,16 @@ void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui
     case GoHead:
     case OpenDetails:
       view.staged_focus = !view.staged_focus;
-      reselect(state);
+      reselect(state, repo);
       return;
     case FocusLeft:
     case FocusRight:
       view.staged_focus = kind == FocusRight;
-      reselect(state);
+      reselect(state, repo);
       return;
     case FocusDown:
     case FocusUp:
-      move_file(state, kind == FocusDown);
+      move_file(state, repo, kind == FocusDown);
       return;
     case StageAll:
       stage_selected_file(state, repo, height);

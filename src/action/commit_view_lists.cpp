@@ -52,6 +52,43 @@ void colour_shown_through(state::CommitViewState& view, std::size_t rows,
   highlighter->continue_hunks(hunks, *view.selected_path, wanted, colours);
 }
 
+// The unstaged list's entry of the path: by halves, as the lists are sorted
+// by path; a list put together otherwise is searched whole.
+repo::WorktreeFile* unstaged_file(state::CommitViewState& view, const std::string& path) {
+  auto& files = view.unstaged;
+  auto it = std::ranges::lower_bound(files, path, {}, &repo::WorktreeFile::path);
+  if (it == files.end() || it->path != path) it = std::ranges::find(files, path, &repo::WorktreeFile::path);
+  return it == files.end() ? nullptr : &*it;
+}
+
+// The untracked files the screen shows: the unstaged window's rows, with
+// their counts, and the selected file in the preview.
+std::vector<std::string> shown_untracked(const state::CommitViewState& view) {
+  std::vector<std::string> paths;
+  const std::size_t end =
+      std::min(view.unstaged.size(), view.unstaged_list_scroll + viewport::FILE_LIST_WINDOW);
+  for (std::size_t i = view.unstaged_list_scroll; i < end; ++i)
+    if (view.unstaged[i].kind == repo::ChangeKind::Untracked) paths.push_back(view.unstaged[i].path);
+  if (const repo::WorktreeFile* selected = viewport::unstaged_entry(view);
+      selected && selected->kind == repo::ChangeKind::Untracked &&
+      std::ranges::find(paths, selected->path) == paths.end())
+    paths.push_back(selected->path);
+  return paths;
+}
+
+// Reads what the screen is to show of the untracked files and lets go of
+// the rest, so that the view holds the lines of a handful of them however
+// many there are.
+void read_shown_untracked(state::CommitViewState& view, const repo::Repo& repo) {
+  std::vector<std::string> shown = shown_untracked(view);
+  for (const std::string& path : view.read_untracked)
+    if (std::ranges::find(shown, path) == shown.end())
+      if (repo::WorktreeFile* file = unstaged_file(view, path)) repo::Repo::forget_untracked_file(*file);
+  for (const std::string& path : shown)
+    if (repo::WorktreeFile* file = unstaged_file(view, path)) repo.read_untracked_file(*file);
+  view.read_untracked = std::move(shown);
+}
+
 // One list's selection before a reload: its file and the row of the window
 // it stood on.
 struct ListAnchor {
@@ -92,6 +129,15 @@ void reload_lists(state::State& state, const repo::Repo& repo, std::size_t previ
   state::CommitViewState& view = *state.commit_view;
   auto status = repo.load_worktree_status(view.amending);
   if (!status) return;
+  // The untracked files read before are read again, so that the lists
+  // compare whole: one of them may have changed.
+  std::vector<std::string> read;
+  for (const std::string& path : view.read_untracked) {
+    auto it = std::ranges::lower_bound(status->unstaged, path, {}, &repo::WorktreeFile::path);
+    if (it == status->unstaged.end() || it->path != path || !it->unread) continue;
+    repo.read_untracked_file(*it);
+    read.push_back(path);
+  }
 
   // Lists as they were (the watcher's news of the view's own change, say)
   // keep the selection, the colours and the scroll; only a scroll past what
@@ -102,6 +148,7 @@ void reload_lists(state::State& state, const repo::Repo& repo, std::size_t previ
     const std::optional<std::string> previous = view.selected_path;
     view.unstaged = std::move(status->unstaged);
     view.staged = std::move(status->staged);
+    view.read_untracked = std::move(read);
     place(view.unstaged, unstaged, view.unstaged_index, view.unstaged_list_scroll);
     place(view.staged, staged, view.staged_index, view.staged_list_scroll);
 
@@ -116,7 +163,7 @@ void reload_lists(state::State& state, const repo::Repo& repo, std::size_t previ
       state.set_status("all changes staged/unstaged");
       return;
     }
-    update_staging_highlight(state);
+    show_selection(state, repo);
   }
   // The last hunk's first row at the top at most: a hunk taken away from
   // the end must not leave the preview showing nothing.
@@ -140,7 +187,7 @@ bool open_commit_view(state::State& state, const repo::Repo& repo) {
   auto status = repo.load_worktree_status(false);
   if (!status) return false;
   state.commit_view = make_commit_view(std::move(*status), false);
-  update_staging_highlight(state);
+  show_selection(state, repo);
   return true;
 }
 
@@ -151,6 +198,12 @@ void refresh_commit_view(state::State& state, const repo::Repo& repo, std::size_
 void reload_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height) {
   // A stopped rebase is continued or aborted only by the user's own key.
   reload_lists(state, repo, preview_height, !state.rebase_in_progress);
+}
+
+void show_selection(state::State& state, const repo::Repo& repo) {
+  if (!state.commit_view) return;
+  read_shown_untracked(*state.commit_view, repo);
+  update_staging_highlight(state);
 }
 
 void update_staging_highlight(state::State& state) {

@@ -18,8 +18,8 @@ namespace action {
 // list.
 state::CommitViewState make_commit_view(repo::WorktreeStatus status, bool amending);
 
-// Opens the view (not amending) with the selected file coloured; false,
-// changing nothing, when the status cannot be read.
+// Opens the view (not amending) with the selected file read and coloured;
+// false, changing nothing, when the status cannot be read.
 bool open_commit_view(state::State& state, const repo::Repo& repo);
 
 // Reloads the unstaged and staged lists of the open view (amend mode as the
@@ -32,6 +32,10 @@ void refresh_commit_view(state::State& state, const repo::Repo& repo, std::size_
 // The same after a change made elsewhere (the watcher's news), except that
 // the view of a stopped rebase stays open with nothing left in it.
 void reload_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height);
+// After the selection or a list's window moved: reads the untracked files
+// the screen now shows (untracked files are listed unread), lets go of the
+// lines of those it no longer shows, and colours the selected file afresh.
+void show_selection(state::State& state, const repo::Repo& repo);
 // Rebuilds the syntax colouring of the file selected in the open view: of
 // its hunks only the first rows, the rest as the preview reaches them.
 void update_staging_highlight(state::State& state);

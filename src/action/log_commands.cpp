@@ -49,7 +49,7 @@ void open_amend_view(state::State& state, const repo::Repo& repo) {
   }
   state.commit_view = make_commit_view(std::move(*status), true);
   state.commit_view->index_before_amend = std::move(*before);
-  update_staging_highlight(state);
+  show_selection(state, repo);
   state.commit_details.reset();
   state.set_status("amending HEAD — edit staging, c to commit, esc to cancel");
 }

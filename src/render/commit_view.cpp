@@ -69,6 +69,8 @@ tui::Row file_list_row(std::size_t index, const repo::WorktreeFile& file, std::s
   if (file.kind == repo::ChangeKind::Conflicted && !file.conflict_sections.empty()) {
     counts = Line(
         Span(counted(file.conflict_sections.size(), "conflict", "conflicts"), Style{.fg = Color::Yellow}));
+  } else if (file.unread) {
+    // Not read yet: no counts rather than wrong ones.
   } else if (resolved_count > 0) {
     counts = Line(Span(counted(resolved_count, "resolved", "resolved"), Style{.fg = Color::Green}));
   } else {

@@ -54,6 +54,9 @@ struct WorktreeFile {
   std::size_t additions = 0;  // for a conflicted file: the number of sections
   std::size_t deletions = 0;
   ChangeKind kind = ChangeKind::Modified;
+  // An untracked file is listed without reading it: until
+  // Repo::read_untracked_file fills it, it has no hunks and no counts.
+  bool unread = false;
   friend bool operator==(const WorktreeFile&, const WorktreeFile&) = default;
 };
 

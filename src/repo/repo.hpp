@@ -145,10 +145,10 @@ class Repo {
   };
 
   // The unstaged list (conflicted files, work tree against the index,
-  // untracked files) and the staged list (index against HEAD, or in amend
-  // mode against HEAD's first parent), each sorted by path bytes. Paths that
-  // are not UTF-8 are left out. Absent when the repository or its status
-  // cannot be read.
+  // untracked files, unread) and the staged list (index against HEAD, or in
+  // amend mode against HEAD's first parent), each sorted by path bytes. Paths
+  // that are not UTF-8 are left out. Absent when the repository or its
+  // status cannot be read.
   std::optional<WorktreeStatus> load_worktree_status(bool amend) const;
   // Whether the status holds any entry with a UTF-8 path; false when it
   // cannot be read.
@@ -168,6 +168,10 @@ class Repo {
   // An untracked file as one hunk of added lines; nothing when it cannot be
   // read or is not UTF-8.
   DiffHunks load_untracked_file_as_diff(const std::string& path) const;
+  // The lists hold untracked files unread, so that a load costs what listing
+  // them costs: these read one when it is to be shown and let it go after.
+  void read_untracked_file(WorktreeFile& file) const;
+  static void forget_untracked_file(WorktreeFile& file);
   // The staged list of amend mode: everything by which the index differs
   // from HEAD's first parent.
   static std::vector<WorktreeFile> load_amend_staged_files(git_repository* repo);

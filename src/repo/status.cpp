@@ -5,6 +5,8 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "repo/conflict_markers.hpp"
 #include "repo/filter_drivers.hpp"
@@ -12,6 +14,7 @@
 #include "repo/repo.hpp"
 #include "repo/status_diff.hpp"
 #include "repo/status_split.hpp"
+#include "repo/untracked_listing.hpp"
 #include "repo/worktree_file.hpp"
 #include "utils/text.hpp"
 
@@ -27,10 +30,11 @@ constexpr unsigned kIndexBits = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFIED
                                 GIT_STATUS_INDEX_RENAMED | GIT_STATUS_INDEX_TYPECHANGE;
 
 // The status list, restricted to exactly these paths when given (never an
-// empty list: no pathspec at all means every path).
-StatusListPtr read_status(git_repository* repo, const std::vector<std::string>* paths = nullptr) {
+// empty list: no pathspec at all means every path); without untracked files
+// when they are listed otherwise.
+StatusListPtr read_status(git_repository* repo, const std::vector<std::string>* paths, bool untracked) {
   git_status_options options = GIT_STATUS_OPTIONS_INIT;
-  options.flags = kStatusFlags;
+  options.flags = untracked ? kStatusFlags : GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
   std::optional<PathArray> specs;
   if (paths != nullptr) {
     specs.emplace(*paths);
@@ -89,8 +93,22 @@ ChangeKind delta_kind(git_delta_t status) {
 
 void sort_by_path(std::vector<WorktreeFile>& files) {
   // std::string compares as unsigned bytes: "B" before "a", "a/b" before "ab".
-  std::stable_sort(files.begin(), files.end(),
-                   [](const WorktreeFile& a, const WorktreeFile& b) { return a.path < b.path; });
+  const auto by_path = [](const WorktreeFile& a, const WorktreeFile& b) { return a.path < b.path; };
+  // Mostly two sorted runs, the library's entries and git's untracked files:
+  // merged rather than sorted afresh.
+  const auto middle = std::is_sorted_until(files.begin(), files.end(), by_path);
+  if (std::is_sorted(middle, files.end(), by_path))
+    std::inplace_merge(files.begin(), middle, files.end(), by_path);
+  else
+    std::stable_sort(files.begin(), files.end(), by_path);
+}
+
+WorktreeFile unread_untracked(std::string path) {
+  WorktreeFile file;
+  file.path = std::move(path);
+  file.kind = ChangeKind::Untracked;
+  file.unread = true;
+  return file;
 }
 
 WorktreeFile with_hunks(std::string path, ChangeKind kind, Repo::DiffHunks hunks, bool staged) {
@@ -142,13 +160,14 @@ void fill_filtered_hunks(const Repo& r, std::vector<WorktreeFile>& files,
 }
 
 // The entries of the status list (of these paths only, when given) with
-// their hunks, unsorted; in amend mode without the staged list. Absent when
-// the status list cannot be read.
+// their hunks, unsorted; in amend mode without the staged list; without
+// untracked files unless asked. Absent when the status list cannot be read.
 std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo,
                                              const FilterDrivers& drivers,
-                                             const std::vector<std::string>* paths, bool amend) {
+                                             const std::vector<std::string>* paths, bool amend,
+                                             bool untracked) {
   if (paths != nullptr && paths->empty()) return WorktreeStatus{};
-  auto list = read_status(repo, paths);
+  auto list = read_status(repo, paths, untracked);
   if (!list) return std::nullopt;
 
   // The entries first; then one work-tree diff and one staged diff over all
@@ -178,8 +197,7 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
 
     if (bits & kWorktreeBits) {
       if (bits & GIT_STATUS_WT_NEW) {
-        status.unstaged.push_back(
-            with_hunks(*file_path, ChangeKind::Untracked, r.load_untracked_file_as_diff(*file_path), false));
+        status.unstaged.push_back(unread_untracked(*file_path));
       } else {
         const bool filtered = drivers.driver_for(repo, *file_path).has_value();
         (filtered ? filtered_unstaged : diffed_unstaged).push_back(status.unstaged.size());
@@ -217,10 +235,11 @@ void append(std::vector<WorktreeFile>& to, std::vector<WorktreeFile>& from) {
 // fails or the split misses an index entry.
 std::optional<WorktreeStatus> collect_status_split(const Repo& r, git_repository* repo,
                                                    const FilterDrivers& drivers, const StatusSplit& split,
-                                                   bool amend) {
+                                                   bool amend, bool untracked) {
   std::vector<std::optional<WorktreeStatus>> results(split.parts.size());
   run_parts(r.path, repo, split.parts.size(), [&](std::size_t part, git_repository* handle) {
-    if (handle != nullptr) results[part] = collect_status(r, handle, drivers, &split.parts[part], amend);
+    if (handle != nullptr)
+      results[part] = collect_status(r, handle, drivers, &split.parts[part], amend, untracked);
   });
 
   WorktreeStatus status;
@@ -232,10 +251,43 @@ std::optional<WorktreeStatus> collect_status_split(const Repo& r, git_repository
   // The first part's status list loaded the index into this handle.
   const auto outside = paths_outside_split(repo, split);
   if (!outside) return std::nullopt;
-  auto rest = collect_status(r, repo, drivers, &*outside, amend);
+  auto rest = collect_status(r, repo, drivers, &*outside, amend, untracked);
   if (!rest) return std::nullopt;
   append(status.unstaged, rest->unstaged);
   append(status.staged, rest->staged);
+  return status;
+}
+
+// The whole tree's entries, read in parts when the index is large.
+std::optional<WorktreeStatus> collect_all(const Repo& r, git_repository* repo, const FilterDrivers& drivers,
+                                          bool amend, bool untracked) {
+  if (const std::size_t parts = status_parts_for(repo); parts > 1) {
+    if (auto split = split_status_paths(repo, parts)) {
+      if (auto status = collect_status_split(r, repo, drivers, *split, amend, untracked)) return status;
+    }
+  }
+  return collect_status(r, repo, drivers, nullptr, amend, untracked);
+}
+
+// git lists the untracked files while the library reads the rest; should
+// git fail, the library lists them too.
+std::optional<WorktreeStatus> collect_with_git_listing(const Repo& r, git_repository* repo,
+                                                       const FilterDrivers& drivers, bool amend) {
+  std::optional<std::vector<std::string>> untracked;
+  std::optional<WorktreeStatus> status;
+  {
+    std::jthread lister;
+    try {
+      lister = std::jthread([&] { untracked = git_untracked_paths(r.work_command_dir()); });
+    } catch (const std::system_error&) {
+      untracked = git_untracked_paths(r.work_command_dir());
+    }
+    status = collect_all(r, repo, drivers, amend, false);
+  }
+  if (!status) return std::nullopt;
+  if (!untracked) return collect_all(r, repo, drivers, amend, true);
+  status->unstaged.reserve(status->unstaged.size() + untracked->size());
+  for (std::string& path : *untracked) status->unstaged.push_back(unread_untracked(std::move(path)));
   return status;
 }
 
@@ -252,13 +304,9 @@ std::optional<WorktreeStatus> Repo::load_worktree_status(bool amend) const {
   auto handle = open_repository(path);
   if (!handle) return std::nullopt;
   git_repository* repo = handle->get();
-  const FilterDrivers drivers = FilterDrivers::read(repo);
-  std::optional<WorktreeStatus> status;
-  if (const std::size_t parts = status_parts_for(repo); parts > 1) {
-    if (auto split = split_status_paths(repo, parts))
-      status = collect_status_split(*this, repo, drivers, *split, amend);
-  }
-  if (!status) status = collect_status(*this, repo, drivers, nullptr, amend);
+  // Nothing to list: the status list fails there too.
+  if (git_repository_is_bare(repo)) return std::nullopt;
+  auto status = collect_with_git_listing(*this, repo, FilterDrivers::read(repo), amend);
   if (!status) return std::nullopt;
   return finish(repo, std::move(*status), amend);
 }
@@ -269,7 +317,7 @@ std::optional<WorktreeStatus> load_worktree_status_split(const Repo& r, bool ame
   git_repository* repo = handle->get();
   auto split = split_status_paths(repo, parts);
   if (!split) return std::nullopt;
-  auto status = collect_status_split(r, repo, FilterDrivers::read(repo), *split, amend);
+  auto status = collect_status_split(r, repo, FilterDrivers::read(repo), *split, amend, true);
   if (!status) return std::nullopt;
   return finish(repo, std::move(*status), amend);
 }

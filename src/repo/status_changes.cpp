@@ -9,6 +9,7 @@
 #include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
 #include "repo/status_split.hpp"
+#include "repo/untracked_listing.hpp"
 #include "utils/text.hpp"
 
 namespace repo {
@@ -58,12 +59,12 @@ int stop_when_found(const git_diff*, const char*, const char*, void* payload) {
 }
 
 // The first change among these paths (all paths when null; never an empty
-// list). A diff stopped because another part found a change counts as None.
-// Filtered files the library takes as changed are added to `filtered` and
-// do not count. A failure leaves the library's message in `error`, when
-// given.
+// list), untracked files only when asked. A diff stopped because another
+// part found a change counts as None. Filtered files the library takes as
+// changed are added to `filtered` and do not count. A failure leaves the
+// library's message in `error`, when given.
 Change first_change(git_repository* repo, const FilterDrivers& drivers, const std::vector<std::string>* paths,
-                    std::atomic<bool>& found_anywhere, std::vector<std::string>& filtered,
+                    bool untracked, std::atomic<bool>& found_anywhere, std::vector<std::string>& filtered,
                     std::string* error = nullptr) {
   const auto failed = [&] {
     if (error != nullptr) *error = last_git_error();
@@ -87,8 +88,8 @@ Change first_change(git_repository* repo, const FilterDrivers& drivers, const st
 
   Search search{&found_anywhere, repo, &drivers, false, false, {}};
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-  options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
-                  GIT_DIFF_IGNORE_SUBMODULES;
+  options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_IGNORE_SUBMODULES;
+  if (untracked) options.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
   std::optional<PathArray> specs;
   if (paths != nullptr) {
     specs.emplace(*paths);
@@ -120,13 +121,13 @@ Change first_change(git_repository* repo, const FilterDrivers& drivers, const st
 // them; absent when the split misses an index entry or a part fails without
 // any change found.
 std::optional<bool> search_split(const Repo& r, git_repository* repo, const FilterDrivers& drivers,
-                                 const StatusSplit& split) {
+                                 const StatusSplit& split, bool untracked) {
   std::atomic<bool> found{false};
   std::vector<Change> results(split.parts.size(), Change::Failed);
   std::vector<std::vector<std::string>> filtered(split.parts.size());
   run_parts(r.path, repo, split.parts.size(), [&](std::size_t part, git_repository* handle) {
     if (handle != nullptr)
-      results[part] = first_change(handle, drivers, &split.parts[part], found, filtered[part]);
+      results[part] = first_change(handle, drivers, &split.parts[part], untracked, found, filtered[part]);
   });
   if (found.load()) return true;
   for (const Change c : results)
@@ -137,11 +138,28 @@ std::optional<bool> search_split(const Repo& r, git_repository* repo, const Filt
   const auto outside = paths_outside_split(repo, split);
   if (!outside) return std::nullopt;
   if (!outside->empty()) {
-    const Change rest = first_change(repo, drivers, &*outside, found, all);
+    const Change rest = first_change(repo, drivers, &*outside, untracked, found, all);
     if (rest == Change::Failed) return std::nullopt;
     if (rest == Change::Found) return true;
   }
   return git_sees_worktree_change(r.work_command_dir(), all);
+}
+
+// A change among the tracked files (and, when asked, the untracked ones),
+// in parts when the index is large.
+std::expected<bool, std::string> search(const Repo& r, git_repository* repo, const FilterDrivers& drivers,
+                                        bool untracked) {
+  if (const std::size_t parts = status_parts_for(repo); parts > 1) {
+    if (auto split = split_status_paths(repo, parts)) {
+      if (auto found = search_split(r, repo, drivers, *split, untracked)) return *found;
+    }
+  }
+  std::atomic<bool> found{false};
+  std::vector<std::string> filtered;
+  std::string error;
+  const Change change = first_change(repo, drivers, nullptr, untracked, found, filtered, &error);
+  if (change == Change::Failed) return std::unexpected(std::move(error));
+  return change == Change::Found || git_sees_worktree_change(r.work_command_dir(), filtered);
 }
 
 }  // namespace
@@ -155,17 +173,12 @@ std::expected<bool, std::string> Repo::look_for_changes() const {
   // No work tree, nothing to stage.
   if (git_repository_is_bare(repo)) return false;
   const FilterDrivers drivers = FilterDrivers::read(repo);
-  if (const std::size_t parts = status_parts_for(repo); parts > 1) {
-    if (auto split = split_status_paths(repo, parts)) {
-      if (auto found = search_split(*this, repo, drivers, *split)) return *found;
-    }
-  }
-  std::atomic<bool> found{false};
-  std::vector<std::string> filtered;
-  std::string error;
-  const Change change = first_change(repo, drivers, nullptr, found, filtered, &error);
-  if (change == Change::Failed) return std::unexpected(std::move(error));
-  return change == Change::Found || git_sees_worktree_change(work_command_dir(), filtered);
+  // The tracked files first: the library stops at the first change. The
+  // untracked ones then as git lists them, which costs no stat of any.
+  auto tracked = search(*this, repo, drivers, false);
+  if (!tracked || *tracked) return tracked;
+  if (auto untracked = git_lists_untracked(work_command_dir())) return *untracked;
+  return search(*this, repo, drivers, true);
 }
 
 std::optional<bool> has_changes_split(const Repo& r, std::size_t parts) {
@@ -173,7 +186,7 @@ std::optional<bool> has_changes_split(const Repo& r, std::size_t parts) {
   if (!handle) return std::nullopt;
   auto split = split_status_paths(handle->get(), parts);
   if (!split) return std::nullopt;
-  return search_split(r, handle->get(), FilterDrivers::read(handle->get()), *split);
+  return search_split(r, handle->get(), FilterDrivers::read(handle->get()), *split, true);
 }
 
 }  // namespace repo

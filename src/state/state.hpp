@@ -50,6 +50,9 @@ struct CommitViewState {
   // writes those entries back.
   std::optional<repo::IndexSnapshot> index_before_amend;
   std::set<std::string> amend_changed_paths;
+  // The untracked files of the unstaged list whose lines are read: those
+  // the screen shows, and no others (viewport::shown_untracked).
+  std::vector<std::string> read_untracked;
 };
 
 enum class DiscardKind : std::uint8_t { FileChanges = 0, UntrackedFile = 1, Hunk = 2 };

@@ -16,6 +16,7 @@
 #include "repo/stopped_operations.hpp"
 #include "state/state.hpp"
 #include "support/env_guard.hpp"
+#include "support/repositories.hpp"
 #include "support/temp_repo.hpp"
 #include "support/text.hpp"
 #include "tui/memory_backend.hpp"
@@ -98,7 +99,7 @@ struct Flow : testing::Test {
     ASSERT_TRUE(opened);
     repo = std::move(*opened);
     state = state::State::create(*repo);
-    auto status = repo->load_worktree_status(amend);
+    auto status = testing_support::status_read_whole(*repo, amend);
     ASSERT_TRUE(status);
     state::CommitViewState view;
     view.unstaged = status->unstaged;
@@ -188,7 +189,7 @@ TEST_F(Flow, ViewStaysOpenOnlyWhileUnstagedChangesRemain) {
     EXPECT_EQ(state->commit_view.has_value(), std::string(c.want).ends_with("available"));
     if (state->commit_view) {
       // Reloaded as a plain view over what is left.
-      const auto left = repo->load_worktree_status(false);
+      const auto left = testing_support::status_read_whole(*repo, false);
       ASSERT_TRUE(left);
       const state::CommitViewState& view = *state->commit_view;
       EXPECT_FALSE(view.amending);
@@ -382,7 +383,7 @@ TEST_F(Flow, NothingToCommitAnyMoreIsToldBeforeTheEditor) {
       EXPECT_EQ(git.rev_parse("HEAD"), head);
       // The lists now show the index as it is.
       ASSERT_TRUE(state->commit_view);
-      const auto now = repo->load_worktree_status(c.amend);
+      const auto now = testing_support::status_read_whole(*repo, c.amend);
       ASSERT_TRUE(now);
       EXPECT_EQ(state->commit_view->staged, now->staged);
       EXPECT_EQ(state->commit_view->unstaged, now->unstaged);
@@ -445,7 +446,7 @@ TEST_F(Flow, NothingToCommitAfterTheEditorKeepsTheMessage) {
       }
       // The lists now show the index as it is.
       ASSERT_TRUE(state->commit_view);
-      const auto now = repo->load_worktree_status(c.amend);
+      const auto now = testing_support::status_read_whole(*repo, c.amend);
       ASSERT_TRUE(now);
       EXPECT_EQ(state->commit_view->staged, now->staged);
       EXPECT_EQ(state->commit_view->unstaged, now->unstaged);

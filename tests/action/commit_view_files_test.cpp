@@ -9,10 +9,12 @@
 #include "commit_view_fixture.hpp"
 #include "support/frames.hpp"
 #include "support/screen.hpp"
+#include "support/worktree_files.hpp"
 
 namespace {
 
 using app_testing::ViewRun;
+using testing_support::lines_of;
 using testing_support::numbered;
 using testing_support::screen_text;
 
@@ -144,6 +146,62 @@ TEST(StagingViewFiles, ConflictWithWiderMarkers) {
   r.press("S");
   EXPECT_EQ(r.t.git({"ls-files", "-u"}), "");
   EXPECT_EQ(r.index_text("c.txt"), "top\ntheirs\nend\n");
+}
+
+// Untracked files are read only while the screen shows them: their rows in
+// the left list's window, with their counts, and the selected file in the
+// preview. A file the window leaves is let go of, and a reload reads the
+// shown ones again.
+TEST(StagingViewFiles, UntrackedFilesAreReadOnlyWhileShown) {
+  ViewRun r;
+  r.t.write("a.txt", "a\n").commit("base");
+  r.t.write("a.txt", "a\nb\n");
+  for (int i = 0; i < 12; ++i)
+    r.t.write("u" + std::to_string(10 + i) + ".log", numbered(1, 10 + i, "entry "));
+  r.open();
+  const auto read_paths = [&r] {
+    std::vector<std::string> read;
+    for (const repo::WorktreeFile& f : r.view().unstaged)
+      if (f.kind == repo::ChangeKind::Untracked && !f.unread) read.push_back(f.path);
+    return read;
+  };
+  // The window: a.txt and the first four logs.
+  ASSERT_EQ(r.view().unstaged.size(), 13u);
+  EXPECT_EQ(read_paths(), (std::vector<std::string>{"u10.log", "u11.log", "u12.log", "u13.log"}));
+  for (const repo::WorktreeFile& f : r.view().unstaged) {
+    if (f.kind != repo::ChangeKind::Untracked) continue;
+    SCOPED_TRACE(f.path);
+    EXPECT_EQ(f.unstaged_hunks.empty(), f.unread);
+    EXPECT_EQ(f.additions, f.unread ? 0u : lines_of(r.t.read(f.path)).size());
+  }
+  EXPECT_NE(screen_text(r.s->next_frame(kScreen)).find("+13 -0"), std::string::npos);
+
+  // Down to u15.log: the window shows u11 to u15, and the preview u15's lines.
+  r.press("<C-j><C-j><C-j><C-j><C-j><C-j>");
+  ASSERT_EQ(r.view().selected_path, "u15.log");
+  EXPECT_EQ(read_paths(), (std::vector<std::string>{"u11.log", "u12.log", "u13.log", "u14.log", "u15.log"}));
+  const std::string screen = screen_text(r.s->next_frame(kScreen));
+  EXPECT_NE(screen.find("entry 15"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("+15 -0"), std::string::npos) << screen;
+
+  // The selection on the staged side still shows: its path is read.
+  r.t.write("u20.log", "grown\n");
+  r.t.git({"add", "a.txt"});
+  action::refresh_commit_view(r.s->state, r.s->repo, 12);
+  EXPECT_EQ(r.view().selected_path, "u15.log");
+  r.press("<C-j><C-j><C-j><C-j><C-j>");  // u20.log, changed since the first read
+  ASSERT_EQ(r.view().selected_path, "u20.log");
+  const repo::WorktreeFile* grown = testing_support::find_file(r.view().unstaged, "u20.log");
+  ASSERT_TRUE(grown && grown->unstaged_hunks.size() == 1);
+  EXPECT_EQ(grown->unstaged_hunks[0].lines.size(), 1u);
+  EXPECT_EQ(read_paths(), (std::vector<std::string>{"u16.log", "u17.log", "u18.log", "u19.log", "u20.log"}));
+
+  // A shown file changed meanwhile is read again by a reload.
+  r.t.write("u19.log", "short\n");
+  action::refresh_commit_view(r.s->state, r.s->repo, 12);
+  const repo::WorktreeFile* shortened = testing_support::find_file(r.view().unstaged, "u19.log");
+  ASSERT_TRUE(shortened);
+  EXPECT_EQ(shortened->additions, 1u);
 }
 
 }  // namespace

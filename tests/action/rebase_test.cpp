@@ -710,9 +710,11 @@ TEST_F(Rebase, AStoppedAmIsNoRebase) {
 
 // A git that fails with exactly this standard error (and, when given, this
 // standard output).
+// Fails every command but the status loads' listing of untracked files.
 void failing_git(FakePrograms& programs, const std::string& err, const std::string& out = "") {
   programs.add("git",
-               "printf '%s\\n' \"$*\" >> \"$LOG\"\nprintf '" + out + "'\nprintf '" + err + "' >&2\nexit 1");
+               "[ \"$1\" = ls-files ] && exec git \"$@\"\nprintf '%s\\n' \"$*\" >> \"$LOG\"\nprintf '" + out +
+                   "'\nprintf '" + err + "' >&2\nexit 1");
 }
 
 TEST_F(Rebase, RunFailuresShowGitsReason) {

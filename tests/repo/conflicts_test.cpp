@@ -87,7 +87,7 @@ TEST_P(ResolveConflict, EverySectionOneSideGivesWhatGitMergeFileGives) {
       std::size_t resolved = 0;
       for (;;) {
         Repo r = open_repo(t.path());
-        auto status = r.load_worktree_status(false);
+        auto status = testing_support::status_read_whole(r, false);
         ASSERT_TRUE(status);
         auto it = std::find_if(status->unstaged.begin(), status->unstaged.end(),
                                [&](const auto& w) { return w.path == f.path; });

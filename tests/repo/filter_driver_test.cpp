@@ -145,7 +145,7 @@ TEST(FilterDriver, ListsTheHunksGitDiffShows) {
   build(t, files);
   Repo r = open_repo(t.path());
   for (bool amend : {false, true}) {
-    auto status = r.load_worktree_status(amend);
+    auto status = testing_support::status_read_whole(r, amend);
     ASSERT_TRUE(status);
     for (const auto& file : files) {
       SCOPED_TRACE(file.path);
@@ -168,7 +168,7 @@ TEST(FilterDriver, ACopyGitTakesAsCleanIsNoChange) {
   t.write("a.txt", t.read("a.txt"));
   ASSERT_EQ(t.git({"status", "--porcelain"}), "");
   Repo r = open_repo(t.path());
-  auto status = r.load_worktree_status(false);
+  auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, repo::WorktreeStatus{});
   EXPECT_FALSE(r.has_changes());
@@ -177,7 +177,7 @@ TEST(FilterDriver, ACopyGitTakesAsCleanIsNoChange) {
   // Beside a real change it still counts for nothing.
   t.write("b.md", "new\n");
   EXPECT_TRUE(r.has_changes());
-  status = r.load_worktree_status(false);
+  status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status);
   ASSERT_EQ(status->unstaged.size(), 1u);
   EXPECT_EQ(status->unstaged[0].path, "b.md");
@@ -211,7 +211,7 @@ TEST(FilterDriver, HunksOfAFilteredFileAreRefused) {
   build(t, files);
   const std::string refused = "file has a filter driver; act on the whole file";
   Repo r = open_repo(t.path());
-  auto status = r.load_worktree_status(false);
+  auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status);
   for (const auto& file : files) {
     SCOPED_TRACE(file.path);
@@ -233,7 +233,7 @@ TEST(FilterDriver, HunksOfAFilteredFileAreRefused) {
   const std::string path = files[0].path;
   ASSERT_TRUE(r.stage_file(path));
   const std::string index_before = entry(t, path);
-  status = r.load_worktree_status(false);
+  status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status);
   const WorktreeFile* staged = find(status->staged, path);
   ASSERT_TRUE(staged != nullptr && !staged->staged_hunks.empty());
@@ -251,7 +251,7 @@ TEST(FilterDriver, StagingTheHunkOfANewFileStoresWhatGitAddStores) {
     t->write("new.txt", "xnew\nline\n");
   }
   Repo r = open_repo(ours.path());
-  auto status = r.load_worktree_status(false);
+  auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status);
   const WorktreeFile* f = find(status->unstaged, "new.txt");
   ASSERT_TRUE(f != nullptr && f->unstaged_hunks.size() == 1);
@@ -300,7 +300,7 @@ TEST(FilterDriver, AFailingFilterStagesNothingAndSaysWhy) {
       EXPECT_EQ(t.read(path), work);
     }
     // The new file's one hunk goes the same way.
-    auto status = r.load_worktree_status(false);
+    auto status = testing_support::status_read_whole(r, false);
     ASSERT_TRUE(status);
     const WorktreeFile* f = find(status->unstaged, "new.txt");
     ASSERT_TRUE(f != nullptr && f->unstaged_hunks.size() == 1);
@@ -326,7 +326,7 @@ TEST(FilterDriver, NoDriverConfiguredRunsNoGit) {
   ASSERT_EQ(::chmod((bin + "/git").c_str(), 0755), 0);
   {
     testing_support::EnvGuard path{{"PATH", bin}};
-    auto status = r.load_worktree_status(false);
+    auto status = testing_support::status_read_whole(r, false);
     ASSERT_TRUE(status);
     ASSERT_EQ(status->unstaged.size(), 3u);
     EXPECT_EQ(r.look_for_changes(), true);
@@ -356,7 +356,7 @@ TEST(FilterDriver, DiscardingAFileLeavesWhatGitCheckoutLeaves) {
   }
   for (const auto& file : files) EXPECT_EQ(t.read(file.path), file.committed) << file.path;
   EXPECT_EQ(t.git({"status", "--porcelain"}), "");
-  auto status = r.load_worktree_status(false);
+  auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, repo::WorktreeStatus{});
 }

@@ -104,7 +104,7 @@ TEST(LineEndings, EmptiedFileListsEveryLineRemoved) {
            {"edited.txt", "x\ny\n", [](const std::string& s) { return replace(s, "y", "Y"); }}});
     Repo r = open_repo(t.path());
     for (bool amend : {false, true}) {
-      auto status = r.load_worktree_status(amend);
+      auto status = testing_support::status_read_whole(r, amend);
       ASSERT_TRUE(status);
       for (const std::string path : {"emptied.txt", "edited.txt"}) {
         SCOPED_TRACE(path);
@@ -153,7 +153,7 @@ TEST(LineEndings, DiscardingAHunkMatchesTheCopyAsGitApplyDoes) {
     const auto files = discard_corpus();
     build(t, conversion, files);
     Repo r = open_repo(t.path());
-    auto status = r.load_worktree_status(false);
+    auto status = testing_support::status_read_whole(r, false);
     ASSERT_TRUE(status);
     for (const auto& file : files) {
       SCOPED_TRACE(file.path);
@@ -205,7 +205,7 @@ TEST(LineEndings, EntriesWrittenByHunkOperationsAreThoseGitWrites) {
     // Two hunks staged one at a time, reloading in between as the view does.
     for (int step = 0; step < 2; ++step) {
       SCOPED_TRACE("stage " + std::to_string(step));
-      auto status = r.load_worktree_status(false);
+      auto status = testing_support::status_read_whole(r, false);
       ASSERT_TRUE(status);
       const WorktreeFile* f = find_file(status->unstaged, path);
       ASSERT_TRUE(f != nullptr);
@@ -215,7 +215,7 @@ TEST(LineEndings, EntriesWrittenByHunkOperationsAreThoseGitWrites) {
       EXPECT_EQ(ours.index_listing(path), theirs.index_listing(path));
 
       // The copy is looked at again: what is left unstaged has its hunk.
-      auto after = r.load_worktree_status(false);
+      auto after = testing_support::status_read_whole(r, false);
       ASSERT_TRUE(after);
       const WorktreeFile* left = find_file(after->unstaged, path);
       const Lines want = git_lines(ours.git({"diff", "--", path}));
@@ -224,14 +224,14 @@ TEST(LineEndings, EntriesWrittenByHunkOperationsAreThoseGitWrites) {
     }
     EXPECT_EQ(ours.git({"status", "--porcelain", "--", path}), "M  f.txt\n");
 
-    auto status = r.load_worktree_status(false);
+    auto status = testing_support::status_read_whole(r, false);
     ASSERT_TRUE(status);
     const WorktreeFile* staged = find_file(status->staged, path);
     ASSERT_TRUE(staged && staged->staged_hunks.size() == 2);
     ASSERT_TRUE(r.unstage_hunk(path, staged->staged_hunks[0], false));
     theirs.git({"apply", "--cached", "-R"}, split_patch(theirs.git({"diff", "--cached", "--", path})).one(0));
     EXPECT_EQ(ours.index_listing(path), theirs.index_listing(path));
-    auto unstaged_again = r.load_worktree_status(false);
+    auto unstaged_again = testing_support::status_read_whole(r, false);
     ASSERT_TRUE(unstaged_again);
     const WorktreeFile* back = find_file(unstaged_again->unstaged, path);
     ASSERT_TRUE(back != nullptr);
@@ -241,7 +241,7 @@ TEST(LineEndings, EntriesWrittenByHunkOperationsAreThoseGitWrites) {
     ASSERT_TRUE(r.unstage_file(path, false));
     theirs.git({"restore", "--staged", "--", path});
     EXPECT_EQ(ours.index_listing(path), theirs.index_listing(path));
-    auto restored = r.load_worktree_status(false);
+    auto restored = testing_support::status_read_whole(r, false);
     ASSERT_TRUE(restored);
     EXPECT_EQ(find_file(restored->staged, path), nullptr);
     const WorktreeFile* whole = find_file(restored->unstaged, path);

@@ -176,7 +176,7 @@ TEST(IndexLock, ALockHeldElsewhereChangesNothing) {
   t.write("f.txt", "a\nB\n").write("g.txt", "G\n");
   t.git({"add", "g.txt"});
   const Repo r = open_repo(t);
-  auto status = r.load_worktree_status(false);
+  auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status);
   const repo::Hunk unstaged = status->unstaged.front().unstaged_hunks.at(0);
   const repo::Hunk staged = status->staged.front().staged_hunks.at(0);

@@ -235,7 +235,7 @@ class Corpus : public testing::Test {
     files_ = corpus();
     build(t_, files_);
     index_bytes_ = read_file(index_path());
-    auto status = open_repo(t_.path()).load_worktree_status(false);
+    auto status = testing_support::status_read_whole(open_repo(t_.path()), false);
     ASSERT_TRUE(status);
     status_ = *status;
   }
@@ -364,7 +364,7 @@ TEST_F(Corpus, AllHunksInTurnEqualTheWholeFileCommand) {
       const Outcome got = run(f.path, [&] {
         for (int pass = 0; pass < 3; ++pass) {
           Repo r = open_repo(t_.path());
-          auto status = r.load_worktree_status(false);
+          auto status = testing_support::status_read_whole(r, false);
           if (!status) return false;
           const WorktreeFile* now = find_file(way.staged ? status->staged : status->unstaged, f.path);
           if (now == nullptr) return true;
@@ -508,7 +508,7 @@ TEST(Staging, PathsAreTakenInTheWorkTreeWhereverTheRepositoryWasOpened) {
   EXPECT_FALSE(fs::exists(t.file_path("config")));
   EXPECT_EQ(t.read(".git/config"), git_config);
 
-  auto status = r.load_worktree_status(false);
+  auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status && status->unstaged.size() == 1);
   ASSERT_TRUE(r.discard_hunk("tracked", status->unstaged[0].unstaged_hunks[0]));
   EXPECT_EQ(t.read("tracked"), "a\nb\n");
@@ -528,7 +528,7 @@ TEST(Staging, NothingFollowsASymbolicLink) {
   // give back the link, not write to what it points at.
   t.symlink(victim, "l");
   Repo r = open_repo(t.path());
-  auto status = r.load_worktree_status(false);
+  auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status && status->unstaged.size() == 1);
   ASSERT_TRUE(r.discard_hunk("l", status->unstaged[0].unstaged_hunks[0]));
   EXPECT_EQ(fs::read_symlink(t.file_path("l")), "a.txt");
@@ -562,7 +562,7 @@ TEST(Staging, MessagesOfTheOperations) {
   t.write("f.txt", "a\nb\n").commit("base");
   t.write("f.txt", "a\nB\n");
   Repo r = open_repo(t.path());
-  auto status = r.load_worktree_status(false);
+  auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status && status->unstaged.size() == 1);
   const Hunk hunk = status->unstaged[0].unstaged_hunks[0];
 
@@ -608,7 +608,7 @@ TEST(Staging, UnbornBranchUnstagesAsGitRmCached) {
   prepare(ours);
   prepare(oracle);
   Repo r = open_repo(ours.path());
-  auto status = r.load_worktree_status(false);
+  auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status);
   ASSERT_EQ(status->staged.size(), 3u);
   ASSERT_EQ(status->staged[2].path, "dir/c.txt");
@@ -649,7 +649,7 @@ TEST(Staging, UnstagingEveryLineOfAFileHeadAddedInAmendMode) {
   t.write("a", "a\n").write("empty-before", "").commit("root");
   t.write("added.txt", "x\ny\n").write("empty-before", "now\nfull\n").commit("adds");
   Repo r = open_repo(t.path());
-  auto status = r.load_worktree_status(true);
+  auto status = testing_support::status_read_whole(r, true);
   ASSERT_TRUE(status);
   for (const std::string path : {"added.txt", "empty-before"}) {
     SCOPED_TRACE(path);
@@ -664,7 +664,7 @@ TEST(Staging, UnstagingEveryLineOfAFileHeadAddedInAmendMode) {
   EXPECT_EQ(t.git({"ls-files", "-s", "added.txt"}), "");
   EXPECT_EQ(t.git({"ls-files", "-s", "empty-before"}),
             "100644 e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 0\tempty-before\n");
-  status = r.load_worktree_status(true);
+  status = testing_support::status_read_whole(r, true);
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->staged.empty());
   EXPECT_EQ(t.read("added.txt"), "x\ny\n");
@@ -800,7 +800,7 @@ TEST(Staging, UnstagingAHunkGoesBackToTheBaseOfTheStagedDiff) {
     SCOPED_TRACE(c.name);
     Pair p(c.build);
     Repo r = open_repo(p.ours.path());
-    auto status = r.load_worktree_status(c.amend);
+    auto status = testing_support::status_read_whole(r, c.amend);
     ASSERT_TRUE(status);
     const WorktreeFile* f = nullptr;
     for (const auto& s : status->staged)

@@ -12,6 +12,7 @@
 #include "repo/repo.hpp"
 #include "repo/status_diff.hpp"
 #include "repo/status_split.hpp"
+#include "support/fake_programs.hpp"
 #include "support/repositories.hpp"
 #include "support/temp_repo.hpp"
 #include "support/worktree_files.hpp"
@@ -25,6 +26,7 @@ using repo::WorktreeFile;
 using repo::WorktreeStatus;
 using testing_support::find_file;
 using testing_support::open_repo;
+using testing_support::status_read_whole;
 using testing_support::TempRepo;
 
 using Listing = std::vector<std::pair<std::string, ChangeKind>>;
@@ -188,7 +190,7 @@ TEST(WorktreeStatus, MatchesGitOnAMixedWorkTree) {
   TempRepo t;
   build_mixed_fixture(t);
   Repo r = open_repo(t.path());
-  const auto status = r.load_worktree_status(false);
+  const auto status = status_read_whole(r, false);
   ASSERT_TRUE(status);
 
   const auto [want_unstaged, want_staged] = git_lists(t);
@@ -279,7 +281,7 @@ TEST(WorktreeStatus, HunksEqualThoseOfEachFileAlone) {
   TempRepo t;
   build_mixed_fixture(t);
   Repo r = open_repo(t.path());
-  const auto status = r.load_worktree_status(false);
+  const auto status = status_read_whole(r, false);
   ASSERT_TRUE(status);
   auto handle = repo::open_repository(t.path());
   ASSERT_TRUE(handle);
@@ -341,8 +343,8 @@ TEST(WorktreeStatus, SpecialFilesNeverBlock) {
 TEST(WorktreeStatus, OpensThroughTheGitDirectory) {
   TempRepo t;
   build_mixed_fixture(t);
-  const auto direct = open_repo(t.path()).load_worktree_status(false);
-  const auto via_git_dir = open_repo(t.path() + "/.git").load_worktree_status(false);
+  const auto direct = status_read_whole(open_repo(t.path()), false);
+  const auto via_git_dir = status_read_whole(open_repo(t.path() + "/.git"), false);
   ASSERT_TRUE(direct && via_git_dir);
   EXPECT_EQ(*direct, *via_git_dir);
   const auto* untracked = find_file(via_git_dir->unstaged, "untracked.txt");
@@ -383,7 +385,7 @@ TEST(WorktreeStatus, HunksCarryTheEndOfFileState) {
   // Unstaged: the same change turned around, from the index back to before.
   for (std::size_t i = 0; i < std::size(kEndCases); ++i)
     t.write("f" + std::to_string(i), kEndCases[i].before);
-  const auto status = open_repo(t.path()).load_worktree_status(false);
+  const auto status = status_read_whole(open_repo(t.path()), false);
   ASSERT_TRUE(status);
   for (std::size_t i = 0; i < std::size(kEndCases); ++i) {
     const auto& c = kEndCases[i];
@@ -447,7 +449,7 @@ TEST(WorktreeStatus, BeforeTheFirstCommit) {
   t.write("added.txt", "a\nb\n").write("untracked.txt", "u\n");
   t.git({"add", "added.txt"});
   Repo r = open_repo(t.path());
-  const auto status = r.load_worktree_status(false);
+  const auto status = status_read_whole(r, false);
   ASSERT_TRUE(status);
   // Everything in the index is staged against the empty tree, as git shows
   // it (git diff --cached).
@@ -760,11 +762,12 @@ TEST(WorktreeStatus, UntrackedBinaryAndHugeFilesAreListedWithoutHunks) {
   }
 
   Repo r = open_repo(t.path());
-  const std::size_t before = bytes_read_by_process();
-  const auto status = r.load_worktree_status(false);
-  const std::size_t read = bytes_read_by_process() - before;
+  auto status = r.load_worktree_status(false);
   ASSERT_TRUE(status);
-  // Everything but the huge file, and the index, the configuration, ...
+  const std::size_t before = bytes_read_by_process();
+  for (WorktreeFile& f : status->unstaged) r.read_untracked_file(f);
+  const std::size_t read = bytes_read_by_process() - before;
+  // Everything but the huge file.
   EXPECT_LT(read, 16u << 20);
   const auto* huge = find_file(status->unstaged, "huge");
   ASSERT_TRUE(huge);
@@ -777,6 +780,7 @@ TEST(WorktreeStatus, UntrackedBinaryAndHugeFilesAreListedWithoutHunks) {
     const auto* f = find_file(status->unstaged, c.path);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->kind, ChangeKind::Untracked);
+    EXPECT_FALSE(f->unread);
     EXPECT_EQ(f->unstaged_hunks.empty(), !c.text);
     EXPECT_EQ(f->additions, c.text ? line_count(c.bytes) : 0u);
     EXPECT_EQ(f->deletions, 0u);
@@ -784,6 +788,72 @@ TEST(WorktreeStatus, UntrackedBinaryAndHugeFilesAreListedWithoutHunks) {
     // git's own verdict: "-" counts for a binary file.
     const auto numbers = t.git_result({"diff", "--no-index", "--numstat", "/dev/null", c.path}).out;
     EXPECT_EQ(numbers.starts_with("-\t-\t"), !c.text) << numbers;
+  }
+}
+
+// A load lists untracked files by name alone, however many and however large
+// they are: their lines are read one file at a time, when it is shown, and
+// let go again.
+TEST(WorktreeStatus, UntrackedFilesAreListedUnread) {
+  TempRepo t;
+  t.write("base", "b\n").commit("base");
+  std::string log;
+  for (int i = 0; i < 2000; ++i) log += "request " + std::to_string(i) + " served\n";
+  for (int i = 0; i < 100; ++i) t.write("logs/run" + std::to_string(100 + i) + ".log", log);
+  t.write("base", "b\nc\n");
+
+  Repo r = open_repo(t.path());
+  const std::size_t before = bytes_read_by_process();
+  auto status = r.load_worktree_status(false);
+  const std::size_t read = bytes_read_by_process() - before;
+  ASSERT_TRUE(status);
+  // Not one log: the index, the configuration and the like.
+  EXPECT_LT(read, log.size());
+  ASSERT_EQ(status->unstaged.size(), 101u);
+  for (const WorktreeFile& f : status->unstaged) {
+    SCOPED_TRACE(f.path);
+    EXPECT_EQ(f.unread, f.kind == ChangeKind::Untracked);
+    if (f.kind == ChangeKind::Untracked) EXPECT_EQ(f, testing_support::worktree_file(f.path, f.kind, true));
+  }
+  // The tracked file's hunks are there as before.
+  EXPECT_EQ(status->unstaged[0].path, "base");
+  EXPECT_EQ(status->unstaged[0].additions, 1u);
+
+  // Read: one hunk of every line, as git diff --no-index counts them; let go:
+  // as listed.
+  WorktreeFile& first = status->unstaged[1];
+  const WorktreeFile listed = first;
+  r.read_untracked_file(first);
+  EXPECT_FALSE(first.unread);
+  ASSERT_EQ(first.unstaged_hunks.size(), 1u);
+  EXPECT_EQ(r.load_untracked_file_as_diff(first.path),
+            (Repo::DiffHunks{first.unstaged_hunks, first.additions, first.deletions}));
+  EXPECT_EQ(t.git_result({"diff", "--no-index", "--numstat", "/dev/null", first.path}).out.substr(0, 7),
+            "2000\t0\t");
+  Repo::forget_untracked_file(first);
+  EXPECT_EQ(first, listed);
+}
+
+// git lists the untracked files; where it cannot (not found, or refusing),
+// the library lists the same files.
+TEST(WorktreeStatus, UntrackedFilesAreListedAlikeWithoutGit) {
+  TempRepo mixed;
+  build_mixed_fixture(mixed);
+  TempRepo only_untracked;
+  only_untracked.write("a", "a\n").commit("base");
+  only_untracked.write("new/deep/n.txt", "n\n");
+  for (TempRepo* t : {&mixed, &only_untracked}) {
+    SCOPED_TRACE(t->path());
+    Repo r = open_repo(t->path());
+    const auto with_git = r.load_worktree_status(false);
+    const bool changes_with_git = r.has_changes();
+    ASSERT_TRUE(with_git);
+    testing_support::FakePrograms programs;
+    programs.add("git", "echo \"$@\" >> \"$LOG\"; echo 'fatal: not today' >&2; exit 128");
+    EXPECT_EQ(r.load_worktree_status(false), with_git);
+    EXPECT_EQ(r.has_changes(), changes_with_git);
+    EXPECT_TRUE(changes_with_git);
+    EXPECT_NE(programs.log("git").find("ls-files"), std::string::npos);
   }
 }
 

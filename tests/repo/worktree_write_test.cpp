@@ -70,7 +70,7 @@ TEST(WorktreeWrite, TheTemporaryCopyLiesInTheGitDirectory) {
   t.write("sub/big.txt", "a\nB\nc\n");
   t.write("sub/conflict.txt", "top\n<<<<<<< HEAD\nours\n=======\ntheirs\n>>>>>>> topic\nend\n");
   Repo r = open_repo(t.path());
-  auto status = r.load_worktree_status(false);
+  auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status);
   const auto big = std::ranges::find(status->unstaged, std::string("sub/big.txt"), &repo::WorktreeFile::path);
   ASSERT_NE(big, status->unstaged.end());

@@ -27,6 +27,15 @@ inline repo::Repo open_repo(const TempRepo& t, std::optional<std::uint64_t> limi
   return open_repo(t.path(), limit);
 }
 
+// The status lists with every untracked file read, as the staging view reads
+// the ones it shows.
+inline std::optional<repo::WorktreeStatus> status_read_whole(const repo::Repo& r, bool amend) {
+  auto status = r.load_worktree_status(amend);
+  if (status)
+    for (repo::WorktreeFile& f : status->unstaged) r.read_untracked_file(f);
+  return status;
+}
+
 // The id of a full hex name the test knows to be well formed.
 inline repo::Oid oid_of(const std::string& hex) { return *repo::Oid::from_hex(hex); }
 

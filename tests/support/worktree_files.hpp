@@ -10,12 +10,14 @@
 
 namespace testing_support {
 
-// A listed file with nothing but its path and kind.
-inline repo::WorktreeFile worktree_file(std::string path,
-                                        repo::ChangeKind kind = repo::ChangeKind::Modified) {
+// A listed file with nothing but its path and kind (and, for an untracked
+// file, whether it is listed unread).
+inline repo::WorktreeFile worktree_file(std::string path, repo::ChangeKind kind = repo::ChangeKind::Modified,
+                                        bool unread = false) {
   repo::WorktreeFile f;
   f.path = std::move(path);
   f.kind = kind;
+  f.unread = unread;
   return f;
 }
 
