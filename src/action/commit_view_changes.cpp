@@ -1,5 +1,6 @@
 #include "action/commit_view_changes.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "action/commit_flow.hpp"
@@ -34,6 +35,24 @@ void index_changed(state::State& state, const repo::Repo& repo, std::size_t heig
                    bool reload_failed = false) {
   if (done && state.commit_view->amending) state.commit_view->amend_changed_paths.insert(path);
   reload_or_report(state, repo, height, done, prefix, reload_failed);
+}
+
+// Whether the hunk is one the file has now on that side, as a load of the
+// lists would give it; a hunk made from an older state of the file would put
+// into the index, or take out of the work tree, text the file no longer
+// holds. When it is not, nothing is written: the lists are loaded again and
+// the status says so.
+bool hunk_is_current(state::State& state, const repo::Repo& repo, std::size_t height, const std::string& path,
+                     const repo::Hunk& hunk, bool staged, std::string_view prefix) {
+  auto now = repo.current_hunks(path, staged, state.commit_view->amending);
+  if (!now) {
+    state.set_status(std::string(prefix) + now.error());
+    return false;
+  }
+  if (std::ranges::find(*now, hunk) != now->end()) return true;
+  refresh_commit_view(state, repo, height);
+  state.set_status(path + " changed: the view has been reloaded");
+  return false;
 }
 
 // A conflicted file is staged only once no conflict section is left in it:
@@ -85,26 +104,32 @@ void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::s
   if (view.staged_focus || !view.selected_path) return;
   const std::string path = *view.selected_path;
   if (refuse_unresolved(state, repo, viewport::unstaged_entry(view))) return;
-  if (const auto hunk = viewport::find_topmost_visible_hunk(view, true))
-    index_changed(state, repo, height, path, repo.stage_hunk(path, *hunk), "failed to stage hunk: ", true);
+  const auto hunk = viewport::find_topmost_visible_hunk(view, true);
+  if (!hunk || !hunk_is_current(state, repo, height, path, *hunk, false, "failed to stage hunk: ")) return;
+  index_changed(state, repo, height, path, repo.stage_hunk(path, *hunk), "failed to stage hunk: ", true);
 }
 
 void unstage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height) {
   const state::CommitViewState& view = *state.commit_view;
   if (!view.staged_focus || !view.selected_path) return;
   const std::string path = *view.selected_path;
-  if (const auto hunk = viewport::find_topmost_visible_hunk(view, false))
-    index_changed(state, repo, height, path, repo.unstage_hunk(path, *hunk, view.amending),
-                  "failed to unstage hunk: ", true);
+  const auto hunk = viewport::find_topmost_visible_hunk(view, false);
+  if (!hunk || !hunk_is_current(state, repo, height, path, *hunk, true, "failed to unstage hunk: ")) return;
+  index_changed(state, repo, height, path, repo.unstage_hunk(path, *hunk, view.amending),
+                "failed to unstage hunk: ", true);
 }
 
-void ask_to_discard_hunk(state::State& state) {
+void ask_to_discard_hunk(state::State& state, const repo::Repo& repo, std::size_t height) {
   const state::CommitViewState& view = *state.commit_view;
   const repo::WorktreeFile* unstaged = viewport::unstaged_entry(view);
   if (view.staged_focus || !unstaged || !can_discard_hunks_of(unstaged->kind) ||
       unstaged->unstaged_hunks.empty())
     return;
-  state.pending_discard = {unstaged->path, state::DiscardKind::Hunk};
+  // Not even asked about when the file has changed since.
+  const std::string path = unstaged->path;
+  const auto hunk = viewport::find_topmost_visible_hunk(view, true);
+  if (!hunk || !hunk_is_current(state, repo, height, path, *hunk, false, "failed to discard hunk: ")) return;
+  state.pending_discard = {path, state::DiscardKind::Hunk};
 }
 
 void ask_to_discard_file(state::State& state) {
@@ -125,7 +150,8 @@ void answer_discard(state::State& state, const repo::Repo& repo, std::size_t hei
 
   if (kind == state::DiscardKind::Hunk) {
     const auto hunk = viewport::find_topmost_visible_hunk(*state.commit_view, true);
-    if (!hunk) return;
+    if (!hunk || !hunk_is_current(state, repo, height, path, *hunk, false, "failed to discard hunk: "))
+      return;
     reload_or_report(state, repo, height, repo.discard_hunk(path, *hunk), "failed to discard hunk: ", true);
     return;
   }

@@ -168,6 +168,13 @@ class Repo {
   // An untracked file as one hunk of added lines; nothing when it cannot be
   // read or is not UTF-8.
   DiffHunks load_untracked_file_as_diff(const std::string& path) const;
+  // The path's hunks on one side as a load of the lists would give them now:
+  // its work-tree changes (an untracked file's lines, read), or staged, its
+  // index changes (amend: against HEAD's first parent). None when the path
+  // has no such changes; the library's message when its status cannot be
+  // read.
+  std::expected<std::vector<Hunk>, std::string> current_hunks(const std::string& path, bool staged,
+                                                              bool amend) const;
   // The lists hold untracked files unread, so that a load costs what listing
   // them costs: these read one when it is to be shown and let it go after.
   void read_untracked_file(WorktreeFile& file) const;

@@ -55,9 +55,9 @@ TEST(StagingViewReload, AShorterListShowsAFullWindow) {
   EXPECT_NE(r.s->screen().find("f3.txt"), std::string::npos) << r.s->screen();
 }
 
-// A hunk staged from lists that another program's git add made stale no
-// longer matches the index: the failure says so and the lists are loaded
-// again, so the next key acts on what is there.
+// A hunk staged from lists that another program's git add made stale is not
+// staged: the view says the file changed and loads the lists again, so the
+// next key acts on what is there.
 TEST(StagingViewReload, AHunkThatNoLongerMatchesReloadsTheLists) {
   ViewRun r;
   r.t.write("a.txt", "a\n").write("f.txt", kBase).commit("base");
@@ -67,7 +67,7 @@ TEST(StagingViewReload, AHunkThatNoLongerMatchesReloadsTheLists) {
   ASSERT_EQ(r.view().selected_path, "f.txt");
   r.t.git({"add", "f.txt"});
   r.press("s");
-  EXPECT_EQ(r.message(), "failed to stage hunk: could not find hunk location in file");
+  EXPECT_EQ(r.message(), "f.txt changed: the view has been reloaded");
   EXPECT_EQ(r.index_text("f.txt"), kBoth);
   ASSERT_EQ(r.view().unstaged.size(), 1u);
   EXPECT_EQ(r.view().unstaged[0].path, "a.txt");
