@@ -145,9 +145,10 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
     state.commit_view->amending = false;
     state.commit_view->index_before_amend.reset();
   }
-  const auto status = repo.load_worktree_status(false);
-  if (status && !status->unstaged.empty()) {
-    refresh_commit_view(state, repo, viewport::diff_viewport_height(terminal));
+  // One load of the lists tells both what is left and whether the view stays.
+  const bool loaded =
+      state.commit_view && refresh_commit_view(state, repo, viewport::diff_viewport_height(terminal));
+  if (loaded && state.commit_view && !state.commit_view->unstaged.empty()) {
     state.set_status(amend ? "amended successfully - more changes available"
                            : "committed successfully - more changes available");
   } else {

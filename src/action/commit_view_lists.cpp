@@ -124,11 +124,13 @@ void place(const std::vector<repo::WorktreeFile>& files, const ListAnchor& ancho
   viewport::clamp_window(files.size(), index, top);
 }
 
-void reload_lists(state::State& state, const repo::Repo& repo, std::size_t preview_height, bool may_close) {
-  if (!state.commit_view) return;
+bool reload_lists(state::State& state, const repo::Repo& repo, std::size_t preview_height, bool may_close) {
+  if (!state.commit_view) return false;
   state::CommitViewState& view = *state.commit_view;
-  auto status = repo.load_worktree_status(view.amending);
-  if (!status) return;
+  auto loaded = load_lists(repo, view.amending);
+  if (!loaded) return false;
+  view.loaded_from = std::move(loaded->from);
+  repo::WorktreeStatus* status = &loaded->status;
   // The untracked files read before are read again, so that the lists
   // compare whole: one of them may have changed.
   std::vector<std::string> read;
@@ -161,13 +163,14 @@ void reload_lists(state::State& state, const repo::Repo& repo, std::size_t previ
     if (may_close && !view.amending && view.unstaged.empty() && view.staged.empty()) {
       state.commit_view.reset();
       state.set_status("all changes staged/unstaged");
-      return;
+      return true;
     }
     show_selection(state, repo);
   }
   // The last hunk's first row at the top at most: a hunk taken away from
   // the end must not leave the preview showing nothing.
   view.diff_scroll = std::min(view.diff_scroll, viewport::compute_max_scroll(view, preview_height));
+  return true;
 }
 
 }  // namespace
@@ -183,21 +186,33 @@ state::CommitViewState make_commit_view(repo::WorktreeStatus status, bool amendi
   return view;
 }
 
+std::optional<LoadedLists> load_lists(const repo::Repo& repo, bool amend) {
+  auto from = repo.status_fingerprint();
+  auto status = repo.load_worktree_status(amend);
+  if (!status) return std::nullopt;
+  return LoadedLists{std::move(*status), std::move(from)};
+}
+
 bool open_commit_view(state::State& state, const repo::Repo& repo) {
-  auto status = repo.load_worktree_status(false);
-  if (!status) return false;
-  state.commit_view = make_commit_view(std::move(*status), false);
+  auto loaded = load_lists(repo, false);
+  if (!loaded) return false;
+  state.commit_view = make_commit_view(std::move(loaded->status), false);
+  state.commit_view->loaded_from = std::move(loaded->from);
   show_selection(state, repo);
   return true;
 }
 
-void refresh_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height) {
-  reload_lists(state, repo, preview_height, true);
+bool lists_outdated(const state::CommitViewState& view, const repo::Repo& repo) {
+  return !view.loaded_from || view.loaded_from != repo.status_fingerprint();
+}
+
+bool refresh_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height) {
+  return reload_lists(state, repo, preview_height, true);
 }
 
 void reload_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height) {
   // A stopped rebase is continued or aborted only by the user's own key.
-  reload_lists(state, repo, preview_height, !state.rebase_in_progress);
+  (void)reload_lists(state, repo, preview_height, !state.rebase_in_progress);
 }
 
 void show_selection(state::State& state, const repo::Repo& repo) {

@@ -18,17 +18,32 @@ namespace action {
 // list.
 state::CommitViewState make_commit_view(repo::WorktreeStatus status, bool amending);
 
+// The lists with what they were loaded from in the git directory, taken
+// before the load so that a change made meanwhile tells as one; absent when
+// the status cannot be read.
+struct LoadedLists {
+  repo::WorktreeStatus status;
+  std::optional<repo::StatusFingerprint> from;
+};
+std::optional<LoadedLists> load_lists(const repo::Repo& repo, bool amend);
+
 // Opens the view (not amending) with the selected file read and coloured;
 // false, changing nothing, when the status cannot be read.
 bool open_commit_view(state::State& state, const repo::Repo& repo);
+
+// Whether anything the open view's lists were loaded from in the git
+// directory has changed since (the index, HEAD, ...): the news of a change
+// there that is not the view's own.
+bool lists_outdated(const state::CommitViewState& view, const repo::Repo& repo);
 
 // Reloads the unstaged and staged lists of the open view (amend mode as the
 // view has it). Each list keeps its selected file where it still holds it,
 // on the same row of its window, else its index within the list; the
 // selected file keeps its scroll, as far as the keys' limit for a preview of
 // this height goes (viewport::diff_viewport_height). Closes the view, with "all
-// changes staged/unstaged", when nothing is left outside an amend.
-void refresh_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height);
+// changes staged/unstaged", when nothing is left outside an amend. False,
+// keeping the lists, when the status cannot be read.
+bool refresh_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height);
 // The same after a change made elsewhere (the watcher's news), except that
 // the view of a stopped rebase stays open with nothing left in it.
 void reload_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height);

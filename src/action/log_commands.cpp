@@ -42,12 +42,13 @@ void open_amend_view(state::State& state, const repo::Repo& repo) {
   // Cancelling puts this copy back, so an index that cannot be read now
   // must not be edited at all.
   auto before = repo.snapshot_index();
-  auto status = before ? repo.load_worktree_status(true) : std::nullopt;
-  if (!status) {
+  auto loaded = before ? load_lists(repo, true) : std::nullopt;
+  if (!loaded) {
     state.set_status("could not open commit for amend");
     return;
   }
-  state.commit_view = make_commit_view(std::move(*status), true);
+  state.commit_view = make_commit_view(std::move(loaded->status), true);
+  state.commit_view->loaded_from = std::move(loaded->from);
   state.commit_view->index_before_amend = std::move(*before);
   show_selection(state, repo);
   state.commit_details.reset();

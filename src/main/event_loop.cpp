@@ -102,8 +102,9 @@ bool poll_task(std::optional<state::Task<Result>>& task, Session& s, std::string
 }
 
 // The staging view's lists after a change made elsewhere: a git add or a
-// commit in another terminal, or the view's own change, whose reload then
-// finds the lists as they are.
+// commit in another terminal. The news of the view's own write, which
+// loaded the lists as it made it, finds nothing in the git directory changed
+// since that load and loads nothing.
 void reload_staging_view(Session& s) {
   if (!s.state.commit_view) {
     s.staging_reload_owed = false;
@@ -114,6 +115,7 @@ void reload_staging_view(Session& s) {
     return;
   }
   s.staging_reload_owed = false;
+  if (!action::lists_outdated(*s.state.commit_view, s.repo)) return;
   action::reload_commit_view(s.state, s.repo, viewport::diff_viewport_height(s.terminal));
 }
 

@@ -15,6 +15,7 @@
 #include "repo/conflict_context.hpp"
 #include "repo/diff.hpp"
 #include "repo/index_snapshot.hpp"
+#include "repo/status_fingerprint.hpp"
 
 struct git_repository;
 struct git_diff;
@@ -182,6 +183,12 @@ class Repo {
   // The staged list of amend mode: everything by which the index differs
   // from HEAD's first parent.
   static std::vector<WorktreeFile> load_amend_staged_files(git_repository* repo);
+
+  // ---- What the lists were loaded from (status_fingerprint.cpp) ----
+
+  // What the lists depend on in the git directory as it stands now; absent
+  // when the repository cannot be opened.
+  std::optional<StatusFingerprint> status_fingerprint() const;
 
   // ---- Commits, amend and details (commits.cpp, commit_hooks.cpp, details.cpp) ----
 

@@ -51,8 +51,12 @@ struct CommitViewState {
   std::optional<repo::IndexSnapshot> index_before_amend;
   std::set<std::string> amend_changed_paths;
   // The untracked files of the unstaged list whose lines are read: those
-  // the screen shows, and no others (viewport::shown_untracked).
+  // the screen shows, and no others.
   std::vector<std::string> read_untracked;
+  // What the lists were last loaded from in the git directory, taken before
+  // the load: while it stands, the watcher's news (of the view's own write,
+  // say) has nothing to load.
+  std::optional<repo::StatusFingerprint> loaded_from;
 };
 
 enum class DiscardKind : std::uint8_t { FileChanges = 0, UntrackedFile = 1, Hunk = 2 };

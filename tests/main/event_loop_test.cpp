@@ -12,12 +12,14 @@
 #include "render/render.hpp"
 #include "repo/repo.hpp"
 #include "support/env_guard.hpp"
+#include "support/fake_programs.hpp"
 #include "support/frames.hpp"
 #include "support/loop_session.hpp"
 #include "support/repositories.hpp"
 #include "support/screen.hpp"
 #include "support/temp_repo.hpp"
 #include "support/text.hpp"
+#include "support/worktree_files.hpp"
 #include "tui/fatal.hpp"
 #include "tui/memory_backend.hpp"
 #include "utils/worker.hpp"
@@ -166,6 +168,92 @@ TEST(EventLoop, AWaitingDiscardHoldsTheReloadUntilItsKey) {
   EXPECT_EQ(view.unstaged.size(), 3u);
   EXPECT_EQ(view.selected_path, "b.txt");
   EXPECT_EQ(t.read("b.txt"), numbered(1, 40, "line ", {{20, "changed"}}));
+}
+
+// The view's own write loads its lists as it makes it; the watcher's news of
+// that write finds nothing changed in the git directory since and loads
+// nothing (a file made in the work tree meanwhile shows whether a load ran).
+// A change made elsewhere is still followed.
+TEST(EventLoop, TheWatchersNewsOfTheViewsOwnWriteLoadsNothing) {
+  TempRepo t;
+  four_changed_files(t);
+  LoopSession run(open_repo(t), kScreen);
+  app::show_first_frame(run.loop);
+  ASSERT_TRUE(run.state.commit_view);
+  const state::CommitViewState& view = *run.state.commit_view;
+  for (const char32_t k : {U'S', U's'}) {
+    SCOPED_TRACE(testing::Message() << static_cast<char>(k));
+    run.pass(key(k));
+    const std::size_t listed = view.unstaged.size() + view.staged.size();
+    t.write("made-meanwhile-" + std::string(1, static_cast<char>(k)) + ".txt", "m\n");
+    run.watcher_sender.send(utils::Signal{});
+    run.pass();
+    EXPECT_EQ(view.unstaged.size() + view.staged.size(), listed);
+  }
+  ASSERT_EQ(view.staged.size(), 2u);
+  EXPECT_EQ(view.staged[0].path, "a.txt");
+  EXPECT_EQ(view.staged[1].path, "b.txt");
+
+  // git add in another terminal: followed, with what the work tree holds.
+  t.git({"add", "c.txt"});
+  run.watcher_sender.send(utils::Signal{});
+  run.pass();
+  ASSERT_EQ(view.staged.size(), 3u);
+  EXPECT_EQ(view.staged[2].path, "c.txt");
+  EXPECT_TRUE(testing_support::find_file(view.unstaged, "made-meanwhile-S.txt"));
+  EXPECT_TRUE(testing_support::find_file(view.unstaged, "made-meanwhile-s.txt"));
+
+  // So is a commit, and what HEAD stands on: its branch moved, or another
+  // branch named; neither touches the index.
+  struct Change {
+    std::vector<std::string> git;
+    std::size_t staged;  // what the right list holds then
+  };
+  const Change changes[] = {
+      {{"commit", "-q", "-m", "outside"}, 0},
+      {{"reset", "-q", "--soft", "HEAD~1"}, 3},
+      {{"reset", "-q", "--soft", "HEAD@{1}"}, 0},
+      {{"symbolic-ref", "HEAD", "refs/heads/before-outside"}, 3},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.git[0] + " " + change.git.back());
+    t.git(change.git);
+    if (change.git[0] == "commit") t.git({"branch", "before-outside", "HEAD~1"});
+    run.watcher_sender.send(utils::Signal{});
+    run.pass();
+    ASSERT_TRUE(run.state.commit_view);
+    EXPECT_EQ(view.staged.size(), change.staged);
+  }
+}
+
+// A commit from the view costs its own write and one load of the lists, and
+// the watcher's news of it loads nothing more. Each load lists the untracked
+// files through git once, which a stand-in git counts.
+TEST(EventLoop, ACommitLoadsTheListsOnce) {
+  TempRepo t;
+  t.write("a.txt", "a\n").write("b.txt", "b\n").commit("base");
+  t.set_identity();
+  t.write("a.txt", "A\n").write("b.txt", "B\n").git({"add", "a.txt"});
+  testing_support::TempDir bin;
+  const std::string editor = bin.path() + "/editor";
+  testing_support::write_file(editor, "#!/bin/sh\nprintf 'change a\\n' > \"$1\"\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  testing_support::EnvGuard editor_value{{"EDITOR", editor}};
+
+  LoopSession run(open_repo(t), kScreen);
+  app::show_first_frame(run.loop);
+  ASSERT_TRUE(run.state.commit_view);
+  testing_support::FakePrograms programs(testing_support::FakePrograms::BeforeSystem);
+  programs.add("git", "[ \"$1\" = ls-files ] && echo listed >> \"$LOG\"\nexec git \"$@\"");
+  run.pass(key(U'c'));
+  ASSERT_EQ(run.status(), "committed successfully - more changes available");
+  EXPECT_EQ(t.git({"show", "HEAD:a.txt"}), "A\n");
+  EXPECT_EQ(programs.log("git"), "listed\n");
+  ASSERT_TRUE(run.state.commit_view);
+  EXPECT_TRUE(run.state.commit_view->staged.empty());
+  run.watcher_sender.send(utils::Signal{});
+  run.pass();
+  EXPECT_EQ(programs.log("git"), "listed\n");
 }
 
 // The view of a rebase stopped on a conflict stays open when an outside

@@ -857,4 +857,70 @@ TEST(WorktreeStatus, UntrackedFilesAreListedAlikeWithoutGit) {
   }
 }
 
+// The fingerprint changes with what the lists depend on in the git directory
+// and with nothing else: reading the repository, or the work tree changing,
+// leaves it as it was.
+TEST(StatusFingerprint, FollowsWhatTheListsDependOn) {
+  struct Case {
+    const char* name;
+    std::function<void(TempRepo&)> change;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"nothing", [](TempRepo&) {}, false},
+      {"the lists and the log read",
+       [](TempRepo& t) {
+         Repo r = open_repo(t.path());
+         (void)status_read_whole(r, false);
+         (void)r.has_changes();
+         t.git({"log", "--oneline"});
+       },
+       false},
+      {"a work-tree file changed", [](TempRepo& t) { t.write("f", "changed\n").write("new", "n\n"); }, false},
+      {"git add",
+       [](TempRepo& t) {
+         t.write("f", "changed\n").git({"add", "f"});
+       },
+       true},
+      {"a commit", [](TempRepo& t) { t.write("f", "changed\n").commit("second"); }, true},
+      {"HEAD's branch moved",
+       [](TempRepo& t) {
+         t.git({"update-ref", "refs/heads/main", "HEAD~1"});
+       },
+       true},
+      {"HEAD names another branch at the same commit",
+       [](TempRepo& t) {
+         t.git({"symbolic-ref", "HEAD", "refs/heads/side"});
+       },
+       true},
+      {"HEAD detached at the same commit",
+       [](TempRepo& t) {
+         t.git({"checkout", "-q", "--detach"});
+       },
+       true},
+      {"configuration",
+       [](TempRepo& t) {
+         t.git({"config", "core.autocrlf", "true"});
+       },
+       true},
+      {"info/exclude", [](TempRepo& t) { t.write(".git/info/exclude", "*.tmp\n"); }, true},
+      {"info/attributes", [](TempRepo& t) { t.write(".git/info/attributes", "* -text\n"); }, true},
+      {"info/sparse-checkout", [](TempRepo& t) { t.write(".git/info/sparse-checkout", "/*\n"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRepo t;
+    t.write("f", "1\n").commit("first");
+    t.write("f", "2\n").commit("second");
+    t.git({"branch", "side"});
+    Repo r = open_repo(t.path());
+    const auto before = r.status_fingerprint();
+    ASSERT_TRUE(before);
+    c.change(t);
+    const auto after = r.status_fingerprint();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after != *before, c.changes);
+  }
+}
+
 }  // namespace
