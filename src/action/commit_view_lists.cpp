@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "action/hotkey_panel.hpp"
 #include "highlight/highlight.hpp"
 #include "viewport/staging_geometry.hpp"
 
@@ -89,6 +90,12 @@ void read_shown_untracked(state::CommitViewState& view, const repo::Repo& repo) 
   view.read_untracked = std::move(shown);
 }
 
+// A load outside an amend tells whether there are changes at all, which the
+// hotkey panel shows; an amend's right list is against HEAD's parent.
+void note_loaded_changes(state::State& state, const LoadedLists& loaded, bool amending) {
+  if (!amending) note_changes(state, !loaded.status.unstaged.empty() || !loaded.status.staged.empty());
+}
+
 // One list's selection before a reload: its file and the row of the window
 // it stood on.
 struct ListAnchor {
@@ -129,6 +136,7 @@ bool reload_lists(state::State& state, const repo::Repo& repo, std::size_t previ
   state::CommitViewState& view = *state.commit_view;
   auto loaded = load_lists(repo, view.amending);
   if (!loaded) return false;
+  note_loaded_changes(state, *loaded, view.amending);
   view.loaded_from = std::move(loaded->from);
   repo::WorktreeStatus* status = &loaded->status;
   // The untracked files read before are read again, so that the lists
@@ -196,6 +204,7 @@ std::optional<LoadedLists> load_lists(const repo::Repo& repo, bool amend) {
 bool open_commit_view(state::State& state, const repo::Repo& repo) {
   auto loaded = load_lists(repo, false);
   if (!loaded) return false;
+  note_loaded_changes(state, *loaded, false);
   state.commit_view = make_commit_view(std::move(loaded->status), false);
   state.commit_view->loaded_from = std::move(loaded->from);
   show_selection(state, repo);

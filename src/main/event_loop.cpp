@@ -53,6 +53,7 @@ bool execute_key(Session& s, const action::Action& command) {
     // The hotkey panel's work-tree and remote facts too: the command's own
     // commit or checkout may have changed them.
     s.state.panel_facts.reset();
+    action::changes_outdated(s.state);
     (void)action::keep_panel_facts(s.state, s.repo, state::Clock::now());
   }
   return false;
@@ -130,7 +131,9 @@ void after_key(Session& s) {
 
 void show_first_frame(Session& s) {
   // Uncommitted work is what the user most likely came for.
-  if (s.repo.has_changes()) (void)action::open_commit_view(s.state, s.repo);
+  const bool changes = s.repo.has_changes();
+  action::note_changes(s.state, changes);
+  if (changes) (void)action::open_commit_view(s.state, s.repo);
   const tui::Size size = viewport::terminal_size(s.terminal);
   viewport::center_view_on_selected_row(s.state, size);
   // A terminal taller than what opening the view coloured shows the rest coloured too.
@@ -146,6 +149,7 @@ Pass run_pass(Session& s, std::chrono::milliseconds wait) {
   if (s.watcher.try_recv(signal) == utils::Poll::Message) {
     changed = true;
     s.loader.request(s.repo);
+    action::changes_outdated(s.state);
     reload_staging_view(s);
   }
   const bool pushing = s.state.push_task.has_value(), fetching = s.state.fetch_task.has_value();
@@ -153,7 +157,10 @@ Pass run_pass(Session& s, std::chrono::milliseconds wait) {
   changed |= poll_task(s.state.fetch_task, s, "fetch failed: thread died");
   reloaded |= (pushing && !s.state.push_task) || (fetching && !s.state.fetch_task);
   // A new model or a worker's result may change what the hotkey panel shows.
-  if (reloaded) s.state.panel_facts.reset();
+  if (reloaded) {
+    s.state.panel_facts.reset();
+    action::changes_outdated(s.state);
+  }
   changed |= action::keep_panel_facts(s.state, s.repo, state::Clock::now());
 
   auto polled = s.events.poll_event(wait);

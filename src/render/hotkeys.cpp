@@ -60,11 +60,9 @@ HotkeyFacts hotkey_facts(const state::State& state, const repo::Repo& repo, cons
     facts.local_branches = !repo.local_branches_at(commit->id).empty();
     facts.on_remote = repo.commit_is_on_remote(state.selected);
   }
-  if (state.panel_facts) {
-    facts.has_changes = state.panel_facts->has_changes;
-  } else {
-    facts.has_changes = repo.has_changes();
-  }
+  // Never asked here: a look for changes costs as much as a status.
+  facts.has_changes =
+      state.panel_facts ? state.panel_facts->has_changes : state.changes.has_changes.value_or(false);
   if (facts.has_commit) facts.in_head_history = repo.is_ancestor_of_head_at(state.selected);
   if (state.panel_facts) {
     facts.has_remote = state.panel_facts->has_remote;

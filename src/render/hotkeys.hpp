@@ -35,7 +35,8 @@ struct HotkeyFacts {
 
 // The facts for the selected commit. The ones that do not depend on it come
 // from State.panel_facts when the handlers have asked them, else from the
-// repository. Without a selected commit its facts are all false.
+// repository, but for the changes: those are what was last learnt of them
+// (State.changes). Without a selected commit its facts are all false.
 HotkeyFacts hotkey_facts(const state::State& state, const repo::Repo& repo, const repo::Oid& head);
 
 // The six columns of entries.

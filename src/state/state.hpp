@@ -80,14 +80,34 @@ struct Task {
 };
 
 // What the hotkey panel shows that does not depend on the selected commit.
-// A work-tree status is too slow to ask on every key, so these are asked when
-// the panel opens, after each reload or worker result, and at most once a
-// second while it stays open.
+// The remote and its host are asked when the panel opens, after each reload
+// or worker result, and at most once a second while it stays open; whether
+// there are changes is what was last learnt of them (ChangesKnown).
 struct PanelFacts {
   bool has_changes = false;
   bool has_remote = false;
   std::string host_word;  // of the remote's host; "github" when it names none
   Clock::time_point asked;
+};
+
+// What a look for changes in the background found, and the processor time
+// it took.
+struct ChangesLook {
+  bool has_changes = false;
+  std::chrono::nanoseconds cost{};
+};
+
+// Whether the work tree or the index has changes, as last learnt: at start,
+// from every load of the staging view's lists, and from looks on another
+// thread while the hotkey panel is shown. A look costs as much as a status,
+// too much to hold a key for, and too much to make often: the next one waits
+// a multiple of what the last one cost.
+struct ChangesKnown {
+  std::optional<bool> has_changes;  // nothing learnt yet
+  Clock::time_point learnt;
+  bool outdated = false;  // the repository changed since it was learnt
+  std::chrono::nanoseconds cost{};
+  std::optional<utils::Receiver<ChangesLook>> look;  // under way
 };
 
 struct StatusMessage {
@@ -134,6 +154,7 @@ struct State {
   std::optional<Task<PushResult>> push_task;
   std::optional<Task<FetchResult>> fetch_task;
   std::optional<PanelFacts> panel_facts;  // while the hotkey panel is shown
+  ChangesKnown changes;
   // Optional positions.
   std::optional<std::size_t> history_cursor;
   std::optional<std::size_t> saved_selection;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "commit_view_fixture.hpp"
 #include "log_fixture.hpp"
 
 namespace {
@@ -27,7 +31,20 @@ TEST(HotkeyToggle, QuestionMarkShowsAndHidesThePanel) {
   EXPECT_EQ(s.state.selected, 0u);
 }
 
-TEST(HotkeyToggle, FactsAreAskedAgainOnlyOnceTheyHaveAged) {
+// Waits for the look under way to end and takes it; false when it never
+// ended.
+bool take_the_look(state::State& s, const repo::Repo& r, state::Clock::time_point now) {
+  for (int i = 0; i < 2000 && s.changes.look; ++i) {
+    (void)action::keep_panel_facts(s, r, now);
+    if (s.changes.look) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return !s.changes.look;
+}
+
+// Whether the work tree has changes is never looked for on the main thread
+// while the panel is open: a look runs on another thread, and the panel
+// shows what was last learnt until it ends.
+TEST(HotkeyToggle, ChangesAreLookedForOffTheMainThread) {
   testing_support::TempRepo t;
   t.write("f", "x\n").commit("one");
   auto opened = repo::Repo::open(t.path(), 2000);
@@ -37,17 +54,86 @@ TEST(HotkeyToggle, FactsAreAskedAgainOnlyOnceTheyHaveAged) {
 
   EXPECT_FALSE(action::keep_panel_facts(s, *opened, t0));  // hidden: nothing asked
   EXPECT_FALSE(s.panel_facts);
+  EXPECT_FALSE(s.changes.look);
 
+  // Nothing learnt yet: a look starts as the panel opens.
   action::toggle_hotkeys(s, *opened, t0);
   ASSERT_TRUE(s.panel_facts);
   EXPECT_FALSE(s.panel_facts->has_changes);
+  ASSERT_TRUE(s.changes.look);
+  ASSERT_TRUE(take_the_look(s, *opened, t0));
+  EXPECT_EQ(s.changes.has_changes, false);
+
+  // A change made meanwhile is not seen on the key that follows: the next
+  // look tells it, once due.
   t.write("new", "y\n");
-  EXPECT_FALSE(action::keep_panel_facts(s, *opened, t0 + std::chrono::milliseconds(999)));
+  const auto later = t0 + std::chrono::seconds(1);
+  EXPECT_FALSE(action::keep_panel_facts(s, *opened, later));
   EXPECT_FALSE(s.panel_facts->has_changes);
-  EXPECT_TRUE(action::keep_panel_facts(s, *opened, t0 + std::chrono::seconds(1)));
+  ASSERT_TRUE(s.changes.look);
+  for (int i = 0; i < 2000 && s.changes.look; ++i) {
+    if (action::keep_panel_facts(s, *opened, later)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_TRUE(s.panel_facts->has_changes);
-  // Asked again, the same answer needs no new frame.
-  EXPECT_FALSE(action::keep_panel_facts(s, *opened, t0 + std::chrono::seconds(3)));
+  EXPECT_FALSE(s.changes.look);
+}
+
+// Looks are spaced by what the last one cost, so that they take a small
+// share of a core however large the tree: 30 times its cost, and at least a
+// second; after a change to the repository only 4 times its cost.
+TEST(HotkeyToggle, LooksAreSpacedByWhatTheyCost) {
+  testing_support::TempRepo t;
+  t.write("f", "x\n").commit("one");
+  auto opened = repo::Repo::open(t.path(), 2000);
+  ASSERT_TRUE(opened);
+  const auto t0 = state::Clock::time_point{} + std::chrono::hours(1);
+  using std::chrono::milliseconds;
+  struct Case {
+    milliseconds cost;
+    bool outdated;
+    milliseconds not_yet, due;
+  };
+  const Case cases[] = {
+      {milliseconds(100), false, milliseconds(2999), milliseconds(3000)},
+      {milliseconds(10), false, milliseconds(999), milliseconds(1000)},
+      {milliseconds(100), true, milliseconds(399), milliseconds(400)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cost.count() << " ms, outdated " << c.outdated);
+    state::State s = state::State::create(*opened);
+    s.show_hotkeys = true;
+    s.changes.has_changes = false;
+    s.changes.learnt = t0;
+    s.changes.cost = c.cost;
+    if (c.outdated) action::changes_outdated(s);
+    (void)action::keep_panel_facts(s, *opened, t0 + c.not_yet);
+    EXPECT_FALSE(s.changes.look);
+    (void)action::keep_panel_facts(s, *opened, t0 + c.due);
+    EXPECT_TRUE(s.changes.look);
+    EXPECT_TRUE(take_the_look(s, *opened, t0 + c.due));
+  }
+}
+
+// A load of the staging view's lists tells whether there are changes: what
+// it found is shown at once, and no look is made for it.
+TEST(HotkeyToggle, ALoadOfTheListsTellsWithoutALook) {
+  app_testing::ViewRun r;
+  r.t.write("a.txt", "a\n").commit("base");
+  r.t.write("a.txt", "b\n");
+  r.open();
+  EXPECT_EQ(r.s->state.changes.has_changes, true);
+  r.s->state.changes.has_changes.reset();
+  r.press("S");
+  EXPECT_EQ(r.s->state.changes.has_changes, true);
+  r.t.git({"reset", "-q", "--hard"});
+  action::refresh_commit_view(r.s->state, r.s->repo, 12);
+  EXPECT_FALSE(r.s->state.commit_view);
+  EXPECT_EQ(r.s->state.changes.has_changes, false);
+  action::toggle_hotkeys(r.s->state, r.s->repo);
+  ASSERT_TRUE(r.s->state.panel_facts);
+  EXPECT_FALSE(r.s->state.panel_facts->has_changes);
+  EXPECT_FALSE(r.s->state.changes.look);
 }
 
 }  // namespace

@@ -693,6 +693,9 @@ TEST(EventLoop, PanelFactsAreAskedAgainAfterTheProgramsOwnCommit) {
   testing_support::EnvGuard editor_value{{"EDITOR", editor}};
 
   LoopSession run(open_repo(t), kScreen);
+  // Start-up learns that there are changes, and opens the staging view.
+  app::show_first_frame(run.loop);
+  run.pass(KeyEvent::key(KeyCode::Esc));
   // The "tab" key of the panel's last column, on the panel's first row.
   const auto stage_key = [&run] {
     const tui::Buffer& frame = run.terminal.last_frame();

@@ -283,6 +283,10 @@ TEST(HotkeyPanel, EntriesFollowTheRepository) {
     State s;
     s.show_hotkeys = true;
     s.selected = row_of(r, f.t.rev_parse(c.commit));
+    // Whether there are changes is what the handlers learnt, never asked
+    // while drawing.
+    EXPECT_FALSE(render::hotkey_facts(s, r, r.head_sha()).has_changes);
+    s.changes.has_changes = r.has_changes();
     const auto columns = render::hotkey_columns(s, render::hotkey_facts(s, r, r.head_sha()));
     std::istringstream on(c.on), off(c.off);
     for (std::string key; on >> key;) EXPECT_TRUE(enabled(columns, key)) << key;
