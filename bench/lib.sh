@@ -125,6 +125,43 @@ bench_key_waits() {
     "$(bench_seconds "$most")" "$(bench_seconds "$median")" "$(bench_seconds "$reload")"
 }
 
+# bench_idle LABEL READY KEYS COMMAND [ARG...]
+#   Starts COMMAND in a terminal of its own, waits for READY, types KEYS
+#   (may be empty), and prints the share of a core it uses while left alone
+#   for BENCH_IDLE_SECONDS (default 10), then the longest and the median wait
+#   of a key (j and k) for its frame.
+bench_idle() {
+  local label=$1 ready=$2 keys=$3
+  shift 3
+  local args=(idle --ready "$ready" --seconds "${BENCH_IDLE_SECONDS:-10}")
+  [[ -n $keys ]] && args+=(--type "$keys")
+  local line
+  if ! line=$("$BENCH_BUILD/pty_probe" "${args[@]}" -- "$@"); then
+    printf '  %-48s %s\n' "$label" "FAILED"
+    return 1
+  fi
+  local field permille= most= median=
+  for field in $line; do
+    case $field in
+      cpu_permille=*) permille=${field#*=} ;;
+      max_us=*) most=${field#*=} ;;
+      median_us=*) median=${field#*=} ;;
+    esac
+  done
+  printf '  %-48s %3d.%d%% of a core idle; keys: longest %s s, median %s s\n' "$label" \
+    $((permille / 10)) $((permille % 10)) "$(bench_seconds "$most")" "$(bench_seconds "$median")"
+}
+
+# bench_memory_goal LABEL KEY PEER_KEY EXTRA_KIB: whether KEY's memory stays
+#   within twice PEER_KEY's plus EXTRA_KIB.
+bench_memory_goal() {
+  local label=$1 ours=${BENCH_RSS_KB[$2]:-0} peer=${BENCH_RSS_KB[$3]:-0} extra=$4
+  local goal=$((2 * peer + extra)) verdict="within it"
+  ((ours <= goal)) || verdict="OVER"
+  printf '  %-48s %8s MiB of at most %s MiB: %s\n' "$label" "$(bench_mib "$ours")" "$(bench_mib "$goal")" \
+    "$verdict"
+}
+
 # bench_have PROGRAM: whether a peer program is installed; says so when not.
 bench_have() {
   command -v "$1" >/dev/null 2>&1 && return 0

@@ -20,6 +20,18 @@
 //         keys=N max_us=M median_us=D reload_us=R
 //       where R runs from the end of SCRIPT to MARKER2.
 //
+//   pty_probe [--size COLSxROWS] idle --ready MARKER [--type KEYS] [--seconds N]
+//             -- COMMAND...
+//       Starts COMMAND, waits for MARKER, types KEYS one at a time (each once
+//       the screen has been quiet for 300 ms) and waits for quiet again; then
+//       measures the processor time the program uses over N seconds
+//       (default 10) while nothing is typed (its threads, and the children
+//       it waited for), then types j and k in turn, 40 keys, each once the
+//       frame for the one before has come, and times each key until the
+//       program writes again. Prints
+//         cpu_permille=P keys=N max_us=M median_us=D
+//       where P is the share of one core, in thousandths.
+//
 // Text is matched after escape sequences are dropped from the output, so a
 // marker must be drawn in one piece (a word, an id).
 
@@ -54,7 +66,8 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: pty_probe [--runs N] [--size COLSxROWS] [--quiet MS] first-frame MARKER -- COMMAND...\n"
-      "       pty_probe [--size COLSxROWS] key-wait --ready M --during SCRIPT --seen M2 -- COMMAND...\n");
+      "       pty_probe [--size COLSxROWS] key-wait --ready M --during SCRIPT --seen M2 -- COMMAND...\n"
+      "       pty_probe [--size COLSxROWS] idle --ready M [--type KEYS] [--seconds N] -- COMMAND...\n");
   return 2;
 }
 
@@ -199,6 +212,88 @@ int first_frame(int runs, unsigned short cols, unsigned short rows, int quiet_ms
   return 0;
 }
 
+// Reads what comes until nothing has come for the time.
+void settle(Child& child, Screen& screen, int quiet_ms) {
+  while (true) {
+    pollfd p{child.fd, POLLIN, 0};
+    if (poll(&p, 1, quiet_ms) <= 0) break;
+    if (!pump(child, screen, 0)) break;
+  }
+}
+
+// User and system time of the process and of the children it waited for,
+// in clock ticks, from /proc; -1 when it cannot be read.
+long long cpu_ticks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::vector<std::string> fields;
+  std::string field;
+  for (std::size_t i = close + 2; i <= line.size(); ++i) {
+    if (i == line.size() || line[i] == ' ') {
+      fields.push_back(field);
+      field.clear();
+    } else {
+      field += line[i];
+    }
+  }
+  // After the name: state is field 3, utime 14, stime 15, cutime 16, cstime 17.
+  if (fields.size() < 15) return -1;
+  long long ticks = 0;
+  for (int f = 14; f <= 17; ++f) ticks += std::atoll(fields[f - 3].c_str());
+  return ticks;
+}
+
+int idle(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& keys,
+         int seconds, char** argv) {
+  Screen screen;
+  Child child = spawn(argv, cols, rows);
+  if (!wait_for(child, screen, ready, 120'000'000)) {
+    std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], ready.c_str());
+    finish(child, screen);
+    return 1;
+  }
+  settle(child, screen, 300);
+  for (const char key : keys) {
+    (void)!write(child.fd, &key, 1);
+    settle(child, screen, 300);
+  }
+  const long long before = cpu_ticks(child.pid);
+  const auto start = Clock::now();
+  while (us_since(start) < seconds * 1'000'000LL) pump(child, screen, 100);
+  const long long after = cpu_ticks(child.pid);
+  const long long elapsed_us = us_since(start);
+  std::vector<long long> waits;
+  for (int i = 0; i < 40; ++i) {
+    const char key = i % 2 == 0 ? 'j' : 'k';
+    const auto typed = Clock::now();
+    (void)!write(child.fd, &key, 1);
+    pollfd p{child.fd, POLLIN, 0};
+    if (poll(&p, 1, 60'000) <= 0) {
+      std::fprintf(stderr, "pty_probe: no frame for a key in a minute\n");
+      finish(child, screen);
+      return 1;
+    }
+    waits.push_back(us_since(typed));
+    const auto pause = Clock::now();
+    while (us_since(pause) < 20'000) pump(child, screen, 5);
+  }
+  finish(child, screen);
+  if (before < 0 || after < 0) {
+    std::fprintf(stderr, "pty_probe: cannot read the processor time of %s\n", argv[0]);
+    return 1;
+  }
+  const long long per_second = sysconf(_SC_CLK_TCK);
+  const long long permille = (after - before) * 1'000'000'000LL / per_second / elapsed_us;
+  const long long most = *std::max_element(waits.begin(), waits.end());
+  std::sort(waits.begin(), waits.end());
+  std::printf("cpu_permille=%lld keys=%zu max_us=%lld median_us=%lld\n", permille, waits.size(), most,
+              waits[waits.size() / 2]);
+  return 0;
+}
+
 int key_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& during,
              const std::string& seen, char** argv) {
   Screen screen;
@@ -284,7 +379,8 @@ int main(int argc, char** argv) {
   }
   if (i >= argc) return usage();
   const std::string mode = argv[i++];
-  std::string marker, ready, during, seen;
+  std::string marker, ready, during, seen, keys;
+  int seconds = 10;
   if (mode == "first-frame") {
     if (i >= argc) return usage();
     marker = argv[i++];
@@ -301,11 +397,25 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (ready.empty() || during.empty() || seen.empty()) return usage();
+  } else if (mode == "idle") {
+    for (; i + 1 < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
+      const std::string opt = argv[i];
+      if (opt == "--ready")
+        ready = argv[i + 1];
+      else if (opt == "--type")
+        keys = argv[i + 1];
+      else if (opt == "--seconds")
+        seconds = std::max(1, std::atoi(argv[i + 1]));
+      else
+        return usage();
+    }
+    if (ready.empty()) return usage();
   } else {
     return usage();
   }
   if (i >= argc || std::strcmp(argv[i], "--") != 0 || i + 1 >= argc) return usage();
   char** command = argv + i + 1;
-  return mode == "first-frame" ? first_frame(runs, cols, rows, quiet_ms, marker, command)
-                               : key_wait(cols, rows, ready, during, seen, command);
+  if (mode == "first-frame") return first_frame(runs, cols, rows, quiet_ms, marker, command);
+  if (mode == "idle") return idle(cols, rows, ready, keys, seconds, command);
+  return key_wait(cols, rows, ready, during, seen, command);
 }
