@@ -95,7 +95,8 @@ void start_fetch(state::State& state, const repo::Repo& repo) {
   }
   if (state.fetch_task) return;
   state.fetch_task = state::Task<state::FetchResult>{
-      utils::spawn_worker<state::FetchResult>([path = repo.path] { return fetch_worker(path); }, tui::fatal),
+      utils::spawn_worker<state::FetchResult>([place = repo.git_place()] { return fetch_worker(place); },
+                                              tui::fatal),
       0};
   state.status_message.reset();
 }

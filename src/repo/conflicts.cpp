@@ -49,8 +49,9 @@ std::string first_characters(std::string_view text, std::size_t n) {
 
 ConflictContext Repo::detect_conflict_context() const {
   ConflictContext context{"ours", "theirs", ConflictKind::None};
-  if (workdir.empty()) return context;
-  const std::string git_dir = workdir_path(".git");
+  // The git directory as opened: the work tree's ".git" may be a file (a
+  // linked work tree), or not there at all (core.worktree).
+  if (workdir.empty() || git_dir.empty()) return context;
   std::string state_dir;
   if (exists(git_dir + "/rebase-merge"))
     state_dir = git_dir + "/rebase-merge";

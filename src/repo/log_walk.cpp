@@ -226,8 +226,7 @@ std::optional<std::vector<git_oid>> list_with_git(git_repository* repo, const Lo
   if (auto head = detached_head_tip(key)) args.push_back(head->hex());
   // -n is read as a C int; above that git would print nothing at all.
   if (wanted <= static_cast<std::uint64_t>(INT_MAX)) args.push_back("-n" + std::to_string(wanted));
-  const char* dir = git_repository_path(repo);
-  auto out = run_git_output(args, dir, {{"GIT_GRAFT_FILE", "/dev/null"}});
+  auto out = run_git_output(args, GitPlace::of(repo), {{"GIT_GRAFT_FILE", "/dev/null"}});
   if (!out) return std::nullopt;
   return parse_ids(*out, wanted);
 }

@@ -125,7 +125,7 @@ void fill_hunks(std::vector<WorktreeFile>& files, const std::vector<std::size_t>
 void fill_filtered_hunks(const Repo& r, std::vector<WorktreeFile>& files,
                          const std::vector<std::size_t>& which, const std::vector<std::string>& paths) {
   if (which.empty()) return;
-  auto hunks = git_worktree_hunks(r.work_command_dir(), paths);
+  auto hunks = git_worktree_hunks(r.git_place(), paths);
   if (!hunks) return;
   std::set<std::string, std::less<>> unchanged;
   for (std::size_t i : which) {

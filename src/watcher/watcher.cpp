@@ -8,7 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -40,7 +40,7 @@ class Inotify {
   // The watched directory and every directory below it. False when it, or
   // one below it that still exists, cannot be watched.
   bool watch_root(const std::string& root) {
-    root_ = root;
+    roots_.push_back(root);
     return watch_tree(root);
   }
 
@@ -121,7 +121,7 @@ class Inotify {
   void handle(const inotify_event& e) {
     if (e.mask & IN_Q_OVERFLOW) {
       // Directories made while events were lost are not watched yet.
-      watch_tree(root_);
+      for (const std::string& root : roots_) watch_tree(root);
       return;
     }
     if (e.mask & IN_IGNORED) {
@@ -137,13 +137,26 @@ class Inotify {
   }
 
   int fd_;
-  std::string root_;
+  std::vector<std::string> roots_;
   std::unordered_map<int, std::string> dirs_;
 };
 
-void run(utils::Sender<utils::Signal> changed, const std::string& git_dir) {
+// The directories to watch, none inside another: a linked work tree's git
+// directory lies in the common one's "worktrees".
+std::vector<std::string> watched_roots(const std::string& git_dir, const std::string& common_dir) {
+  const auto inside = [](const std::string& dir, const std::string& top) {
+    return dir == top || dir.starts_with(top + "/");
+  };
+  if (inside(git_dir, common_dir)) return {common_dir};
+  if (inside(common_dir, git_dir)) return {git_dir};
+  return {git_dir, common_dir};
+}
+
+void run(utils::Sender<utils::Signal> changed, const std::vector<std::string>& roots) {
   Inotify inotify;
-  if (!inotify.ok() || !inotify.watch_root(git_dir)) return;
+  if (!inotify.ok()) return;
+  for (const std::string& root : roots)
+    if (!inotify.watch_root(root)) return;
   for (;;) {
     inotify.wait_and_read(std::chrono::milliseconds(-1));
     while (inotify.wait_and_read(QUIET_PERIOD)) {
@@ -155,12 +168,13 @@ void run(utils::Sender<utils::Signal> changed, const std::string& git_dir) {
 
 }  // namespace
 
-utils::Receiver<utils::Signal> watch_git_dir(const std::string& repo_path) {
+utils::Receiver<utils::Signal> watch_git_dir(const std::string& git_dir, const std::string& common_dir) {
   auto [sender, receiver] = utils::make_channel<utils::Signal>();
-  std::string git_dir = (std::filesystem::path(repo_path) / ".git").string();
-  utils::spawn_detached([sender = std::move(sender),
-                         git_dir = std::move(git_dir)]() mutable { run(std::move(sender), git_dir); },
-                        tui::fatal);
+  utils::spawn_detached(
+      [sender = std::move(sender), roots = watched_roots(git_dir, common_dir)]() mutable {
+        run(std::move(sender), roots);
+      },
+      tui::fatal);
   return std::move(receiver);
 }
 

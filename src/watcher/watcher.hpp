@@ -13,9 +13,11 @@ namespace watcher {
 
 inline constexpr std::chrono::milliseconds QUIET_PERIOD{500};
 
-// Starts the thread on `repo_path` joined with ".git" and returns at once.
-// When that path cannot be watched the thread ends quietly and the receiver
-// reports its sender gone; the program runs on without reloading by itself.
-utils::Receiver<utils::Signal> watch_git_dir(const std::string& repo_path);
+// Starts the thread on the repository's git directory and the common one it
+// shares references and objects with (a linked work tree's; the same
+// directory otherwise), and returns at once. When they cannot be watched
+// the thread ends quietly and the receiver reports its sender gone; the
+// program runs on without reloading by itself.
+utils::Receiver<utils::Signal> watch_git_dir(const std::string& git_dir, const std::string& common_dir);
 
 }  // namespace watcher

@@ -23,6 +23,44 @@ using testing_support::open_repo;
 using testing_support::replace;
 using testing_support::TempRepo;
 
+// A stopped merge in a linked work tree, and in a work tree that git finds
+// through core.worktree, lives in that work tree's own git directory: the
+// work tree's ".git" is a file, or is not there at all.
+TEST(ConflictContext, ReadsTheGitDirectoryTheWorkTreeHas) {
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "linked work tree" : "core.worktree");
+    TempRepo t;
+    t.write("f.txt", "base\n").commit("base");
+    t.git({"branch", "side"});
+    t.write("f.txt", "ours\n").commit("ours");
+    std::string path, work;
+    std::vector<std::string> place;
+    if (linked) {
+      path = work = t.path() + "/../linked";
+      t.git({"worktree", "add", "-q", "-b", "work", path, "side"});
+      place = {"-C", path};
+    } else {
+      work = t.path() + "/../outside";
+      fs::create_directories(work);
+      t.git({"config", "core.worktree", work});
+      t.git_in(work, {"--git-dir=" + t.path() + "/.git", "checkout", "-q", "-f", "-B", "work", "side"});
+      path = t.path() + "/.git";
+      place = {"--git-dir=" + path, "--work-tree=" + work};
+    }
+    auto with = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), place.begin(), place.end());
+      return args;
+    };
+    testing_support::write_file(work + "/f.txt", "work\n");
+    t.git(with({"commit", "-q", "-am", "work"}));
+    ASSERT_FALSE(t.git_result(with({"merge", "main"})).success());
+    const ConflictContext context = open_repo(path).detect_conflict_context();
+    EXPECT_EQ(context.kind, ConflictKind::Merge);
+    EXPECT_EQ(context.ours_label, "work");
+    EXPECT_EQ(context.theirs_label, "main");
+  }
+}
+
 struct ConflictFile {
   std::string path;
   std::optional<std::string> base;  // absent: added on both sides
