@@ -31,7 +31,8 @@ void open_amend_view(state::State& state, const repo::Repo& repo) {
     state.set_status("can only amend the latest commit");
     return;
   }
-  if (commit->parent_ids.empty()) {
+  // A shallow clone's boundary has no parent in this history either.
+  if (commit->parent_ids.empty() || repo.is_shallow_boundary(commit->id)) {
     state.set_status("cannot amend: the first commit has no parent");
     return;
   }

@@ -231,6 +231,9 @@ class Repo {
   std::optional<std::string> remote_host_name() const;
   // Whether the commit is HEAD's commit or one of its ancestors.
   bool is_ancestor_of_head(const Oid& id) const;
+  // Whether a shallow clone's history stops at the commit: git sees it
+  // without parents, and its parents' objects are not there.
+  bool is_shallow_boundary(const Oid& id) const;
   // The same for the loaded commit at the position, from the marks of the
   // load where they serve, else asked of the repository.
   bool is_ancestor_of_head_at(std::size_t position) const;
