@@ -119,9 +119,11 @@ std::expected<void, std::string> Repo::resolve_conflict(const std::string& file,
   const std::string& text = entry->bytes;
   if (!utils::is_valid_utf8(text)) return utils::os_failure("Failed to read file: ", EILSEQ);
 
+  auto handle = open_repository(path);
+  const std::size_t size = handle ? conflict_marker_size(handle->get(), file) : kDefaultConflictMarkerSize;
   // The blocks are those the staging view lists, so section i is the i-th
   // one shown; an index past them names nothing that can be resolved.
-  const auto blocks = scan_conflict_blocks(text);
+  const auto blocks = scan_conflict_blocks(text, size);
   if (section >= blocks.size()) return std::unexpected(std::string("conflict section not found"));
   const ConflictBlock& block = blocks[section];
   std::string out;
@@ -139,7 +141,6 @@ std::expected<void, std::string> Repo::resolve_conflict(const std::string& file,
     if (out.ends_with('\r')) out.pop_back();
   }
 
-  auto handle = open_repository(path);
   const std::string scratch = handle ? git_repository_path(handle->get()) : std::string();
   auto written = write_worktree_file(*full, scratch, out, entry->mode & 07777);
   if (!written) return utils::os_failure("Failed to write file: ", written.error());
@@ -151,7 +152,9 @@ std::size_t Repo::conflict_blocks_left(const std::string& file) const {
   if (!full) return 0;
   auto entry = read_worktree_entry_at(*full);
   if (!entry || entry->kind != EntryKind::Regular) return 0;
-  return scan_conflict_blocks(entry->bytes).size();
+  auto handle = open_repository(path);
+  const std::size_t size = handle ? conflict_marker_size(handle->get(), file) : kDefaultConflictMarkerSize;
+  return scan_conflict_blocks(entry->bytes, size).size();
 }
 
 }  // namespace repo

@@ -84,12 +84,17 @@ std::vector<ConflictFile> conflict_files() {
       {"end-noeol.txt", "a\nb\nc", "a\nb\nours", "a\nb\ntheirs"},
       {"one-side-empty.txt", "a\nb\nc\nd\n", "a\nd\n", "a\nB\nC\nd\n"},
       {"addadd.txt", std::nullopt, "same\nours\nsame end\n", "same\ntheirs\nsame end\n"},
+      // Runs longer than the markers around a conflict are the file's text.
+      {"runs.txt", "<<<<<<<<<<<<<<\nmid\n>>>>>>>>>>>>>>\n", "<<<<<<<<<<<<<<\nours\n>>>>>>>>>>>>>>\n",
+       "<<<<<<<<<<<<<<\ntheirs\n>>>>>>>>>>>>>>\n"},
+      // Its attribute gives it longer markers: the usual ones are its text.
+      {"wide.txt", "a\nmid\nz\n", "a\n<<<<<<< doc\nours\n=======\n>>>>>>> doc\nz\n", "a\ntheirs\nz\n"},
   };
 }
 
 // A merge of topic into main that stops on every file of the list.
 void stop_merge(TempRepo& t, const std::vector<ConflictFile>& files, const std::string& style) {
-  t.write("unrelated", "u\n");
+  t.write("unrelated", "u\n").write(".gitattributes", "wide.txt conflict-marker-size=9\n");
   for (const auto& f : files)
     if (f.base) t.write(f.path, *f.base);
   t.commit("base");
