@@ -9,12 +9,16 @@
 
 namespace action {
 
-void open_staging_view(state::State& state, const repo::Repo& repo) {
+std::optional<bool> look_for_changes(state::State& state, const repo::Repo& repo) {
   const auto changes = repo.look_for_changes();
-  if (!changes) {
-    state.set_status("failed to read the status: " + changes.error());
-    return;
-  }
+  if (changes) return *changes;
+  state.set_status("failed to read the status: " + changes.error());
+  return std::nullopt;
+}
+
+void open_staging_view(state::State& state, const repo::Repo& repo) {
+  const auto changes = look_for_changes(state, repo);
+  if (!changes) return;
   if (!*changes) {
     state.set_status("no changes to stage");
     return;
