@@ -141,8 +141,29 @@ std::expected<void, std::string> refuse_if_head_locked(git_repository* repo) {
 
 }  // namespace
 
-bool checkout_needs_git(git_repository* repo) {
-  return sparse_checkout_on(repo) || !FilterDrivers::read(repo).empty();
+bool checkout_needs_git(git_repository* repo, git_commit* target) {
+  if (sparse_checkout_on(repo)) return true;
+  // git-lfs configures its driver for every repository of the machine: only
+  // the files the checkout writes count.
+  const FilterDrivers drivers = FilterDrivers::read(repo);
+  if (drivers.empty()) return false;
+  TreePtr head = head_tree(repo);
+  git_tree* target_raw = nullptr;
+  if (!head || git_commit_tree(&target_raw, target) != 0) return true;  // git decides
+  TreePtr target_tree(target_raw);
+  git_diff* raw = nullptr;
+  if (git_diff_tree_to_tree(&raw, repo, head.get(), target_tree.get(), nullptr) != 0) return true;
+  DiffPtr diff(raw);
+  for (std::size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+    for (const char* p : {delta->old_file.path, delta->new_file.path}) {
+      const std::string_view path = p ? p : "";
+      // Changed attributes may give any file a driver.
+      if (path == ".gitattributes" || path.ends_with("/.gitattributes")) return true;
+      if (drivers.driver_for(repo, std::string(path))) return true;
+    }
+  }
+  return false;
 }
 
 std::expected<void, std::string> checkout_with_git(git_repository* repo, const std::string& work_dir,

@@ -15,9 +15,10 @@
 
 namespace repo {
 
-// Whether a checkout in this repository must be done by git: the sparse
-// checkout is on, or a filter driver is configured.
-bool checkout_needs_git(git_repository* repo);
+// Whether a checkout to the commit must be done by git: the sparse checkout
+// is on, or a file it writes has a filter driver (or its attributes
+// change, where a driver is configured).
+bool checkout_needs_git(git_repository* repo, git_commit* target);
 
 // `git checkout BRANCH`, or `git checkout --detach ID` when no branch is
 // given; the target is the commit either names.
