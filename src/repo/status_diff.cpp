@@ -116,14 +116,9 @@ StagedBase find_staged_base(git_repository* repo, bool amend) {
 }
 
 bool lists_untracked_files(git_repository* repo) {
-  git_config* raw = nullptr;
-  if (git_repository_config_snapshot(&raw, repo) != 0) {
-    git_error_clear();
-    return true;
-  }
-  ConfigPtr config(raw);
+  const ConfigPtr config = config_snapshot(repo);
   const char* value = nullptr;
-  if (git_config_get_string(&value, config.get(), "status.showUntrackedFiles") != 0) {
+  if (!config || git_config_get_string(&value, config.get(), "status.showUntrackedFiles") != 0) {
     git_error_clear();
     return true;
   }
@@ -131,12 +126,8 @@ bool lists_untracked_files(git_repository* repo) {
 }
 
 bool sparse_checkout_on(git_repository* repo) {
-  git_config* raw = nullptr;
-  if (git_repository_config_snapshot(&raw, repo) != 0) {
-    git_error_clear();
-    return false;
-  }
-  ConfigPtr config(raw);
+  const ConfigPtr config = config_snapshot(repo);
+  if (!config) return false;
   bool on = config_true(config.get(), "core.sparseCheckout");
   // The library does not read the work tree's own file, where git
   // sparse-checkout writes the setting.

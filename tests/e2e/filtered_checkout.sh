@@ -24,10 +24,7 @@ start_app "$repo"
 wait_row "▶" "first large file"
 keys k
 wait_row "▶" "second large file"
-keys c
-wait_for "checkout: "
-type_text other
-keys Enter
+checkout_branch other
 wait_for "checked out other"
 [[ $(git -C "$repo" symbolic-ref HEAD) == refs/heads/other ]] || fail "HEAD is not on other"
 [[ $(cat "$repo/big.bin") == "large content two" ]] || fail "big.bin holds: $(cat "$repo/big.bin")"
@@ -36,10 +33,7 @@ wait_for "checked out other"
 echo mine >"$repo/big.bin"
 keys j
 wait_row "▶" "first large file"
-keys c
-wait_for "checkout: "
-type_text main
-keys Enter
+checkout_branch main
 wait_for "Your local changes to the following files would be overwritten"
 [[ $(git -C "$repo" symbolic-ref HEAD) == refs/heads/other ]] || fail "the refused checkout moved HEAD"
 [[ $(cat "$repo/big.bin") == mine ]] || fail "the refused checkout wrote big.bin"

@@ -33,10 +33,7 @@ wait_row "▶" "base of the sparse tree"
 pane | grep -qF "Unstaged (" && fail "the files outside the cone were listed as changes"
 keys k
 wait_row "▶" "outside the cone"
-keys c
-wait_for "checkout: "
-type_text other
-keys Enter
+checkout_branch other
 wait_for "checked out other"
 [[ $(git -C "$repo" symbolic-ref HEAD) == refs/heads/other ]] || fail "HEAD is not on other"
 [[ -z $(git -C "$repo" status --porcelain) ]] || fail "git status: $(git -C "$repo" status --porcelain)"

@@ -25,11 +25,13 @@ using repo::HeadDetached;
 using repo::HeadState;
 using repo::Oid;
 using repo::Repo;
+using testing_support::copy_repo;
 using testing_support::lines_of;
 using testing_support::oid_of;
 using testing_support::open_repo;
 using testing_support::snapshot;
 using testing_support::TempRepo;
+using testing_support::written_state;
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::ranges::sort(v);
@@ -57,11 +59,6 @@ void two_branches(TempRepo& t) {
 // writes the target's version), and a local edit that already equals the
 // target is allowed (git refuses it).
 enum class Outcome { LikeGit, RefusedUnlikeGit, AllowedUnlikeGit };
-
-// A copy of the whole repository, work tree and all.
-void copy_repo(const TempRepo& from, TempRepo& to) {
-  fs::copy(from.path(), to.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-}
 
 struct Scenario {
   const char* name;
@@ -255,11 +252,16 @@ void main_ahead_of_old(TempRepo& t) {
   t.write("keep.txt", "mine\n").write("untracked.txt", "u\n");
 }
 
-// The file's identity and time: unchanged only when nothing wrote it.
-std::pair<ino_t, std::int64_t> written_state(const TempRepo& t, const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(t.file_path(path).c_str(), &st), 0) << path;
-  return {st.st_ino, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+// A branch "broken" on "old" that adds a file whose name is too long for the
+// file system: a checkout of it fails once it has begun writing.
+std::string add_broken_branch(TempRepo& t) {
+  const std::string blob = t.git({"hash-object", "-w", "--stdin"}, "x\n").substr(0, 40);
+  std::string tree = t.git({"ls-tree", "old"});
+  tree += "100644 blob " + blob + "\t" + std::string(300, 'z') + "\n";
+  const std::string broken_tree = t.git({"mktree"}, tree).substr(0, 40);
+  const std::string broken = t.git({"commit-tree", "-p", "old", "-m", "broken", broken_tree}).substr(0, 40);
+  t.git({"branch", "broken", broken});
+  return broken;
 }
 
 // Another git holding a lock the checkout needs, or a local edit the checkout would overwrite:
@@ -313,12 +315,7 @@ TEST(Checkout, AFailedWritePutsTheFilesBack) {
     SCOPED_TRACE(detached ? "detached" : "branch");
     TempRepo t;
     main_ahead_of_old(t);
-    const std::string blob = t.git({"hash-object", "-w", "--stdin"}, "x\n").substr(0, 40);
-    std::string tree = t.git({"ls-tree", "old"});
-    tree += "100644 blob " + blob + "\t" + std::string(300, 'z') + "\n";
-    const std::string broken_tree = t.git({"mktree"}, tree).substr(0, 40);
-    const std::string broken = t.git({"commit-tree", "-p", "old", "-m", "broken", broken_tree}).substr(0, 40);
-    t.git({"branch", "broken", broken});
+    const std::string broken = add_broken_branch(t);
     const auto before = snapshot(t);
     Repo r = open_repo(t.path());
     auto done = detached ? r.checkout_sha(oid_of(broken)) : r.checkout_branch("broken");
@@ -447,12 +444,7 @@ TEST(Checkout, AStateFileThatCannotBeRemovedIsReported) {
 TEST(Checkout, APutBackThatFailsSaysSo) {
   TempRepo t;
   main_ahead_of_old(t);
-  const std::string blob = t.git({"hash-object", "-w", "--stdin"}, "x\n").substr(0, 40);
-  std::string tree = t.git({"ls-tree", "old"});
-  tree += "100644 blob " + blob + "\t" + std::string(300, 'z') + "\n";
-  const std::string broken_tree = t.git({"mktree"}, tree).substr(0, 40);
-  const std::string broken = t.git({"commit-tree", "-p", "old", "-m", "broken", broken_tree}).substr(0, 40);
-  t.git({"branch", "broken", broken});
+  add_broken_branch(t);
   const std::string head_file = t.rev_parse("main:file.txt");
   fs::remove(t.file_path(".git/objects/" + head_file.substr(0, 2) + "/" + head_file.substr(2)));
   Repo r = open_repo(t.path());

@@ -22,11 +22,13 @@ using repo::HeadBranch;
 using repo::HeadDetached;
 using repo::HeadState;
 using repo::Repo;
+using testing_support::copy_repo;
 using testing_support::oid_of;
 using testing_support::open_repo;
 using testing_support::snapshot;
 using testing_support::TempDir;
 using testing_support::TempRepo;
+using testing_support::written_state;
 
 enum class Target { Branch, Detached };
 
@@ -48,21 +50,11 @@ HeadState head_after(TempRepo& t, Target target, const std::string& branch) {
   return HeadDetached{oid_of(t.rev_parse(branch))};
 }
 
-// A copy of the whole repository, work tree and all.
-void copy_repo(const TempRepo& from, TempRepo& to) {
-  fs::copy(from.path(), to.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-}
-
-// The file's identity and time: unchanged only when nothing wrote it.
-std::pair<ino_t, std::int64_t> written_state(const TempRepo& t, const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(t.file_path(path).c_str(), &st), 0) << path;
-  return {st.st_ino, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-// Checks out the branch in the repository and in a twin where git does it:
-// both end alike, the skip-worktree bits included.
-void expect_like_git(const TempRepo& fixture, Target target, const std::string& branch) {
+// Checks out the branch in a copy of the repository and in a twin where git
+// does it: both end alike, the skip-worktree bits included; then looks at
+// the copy.
+void expect_like_git(const TempRepo& fixture, Target target, const std::string& branch,
+                     const std::function<void(TempRepo&)>& then) {
   TempRepo ours(false), oracle(false);
   copy_repo(fixture, ours);
   copy_repo(fixture, oracle);
@@ -73,6 +65,7 @@ void expect_like_git(const TempRepo& fixture, Target target, const std::string& 
   EXPECT_EQ(snapshot(ours), snapshot(oracle));
   EXPECT_EQ(ours.git({"ls-files", "-t"}), oracle.git({"ls-files", "-t"}));
   EXPECT_EQ(r.head, head_after(ours, target, branch));
+  then(ours);
 }
 
 // top.txt, dir/d.txt and out/o.txt on main; "other" changes dir/d.txt and
@@ -94,15 +87,12 @@ TEST(CheckoutThroughGit, ASparseCheckoutKeepsItsPatterns) {
       SCOPED_TRACE(std::string(cone ? "cone, " : "patterns, ") + name_of(target));
       TempRepo t;
       sparse_branches(t, cone);
-      expect_like_git(t, target, "other");
-      // Nothing outside the patterns was written.
-      TempRepo ours(false);
-      copy_repo(t, ours);
-      Repo r = open_repo(ours.path());
-      ASSERT_TRUE(check_out(r, ours, target, "other"));
-      EXPECT_FALSE(fs::exists(ours.file_path("out")));
-      EXPECT_EQ(ours.git({"ls-files", "-t", "out"}), "S out/new.txt\nS out/o.txt\n");
-      EXPECT_EQ(ours.git({"status", "--porcelain"}), "");
+      expect_like_git(t, target, "other", [](TempRepo& ours) {
+        // Nothing outside the patterns was written.
+        EXPECT_FALSE(fs::exists(ours.file_path("out")));
+        EXPECT_EQ(ours.git({"ls-files", "-t", "out"}), "S out/new.txt\nS out/o.txt\n");
+        EXPECT_EQ(ours.git({"status", "--porcelain"}), "");
+      });
     }
   }
 }
@@ -162,13 +152,10 @@ TEST(CheckoutThroughGit, FilteredFilesAreWrittenThroughTheirDriver) {
     TempRepo t;
     filtered_branches(t, driver);
     t.write("u.txt", "untracked\n");
-    expect_like_git(t, target, "other");
-    TempRepo ours(false);
-    copy_repo(t, ours);
-    Repo r = open_repo(ours.path());
-    ASSERT_TRUE(check_out(r, ours, target, "other"));
-    EXPECT_EQ(ours.read("a.dat"), "TWO\n");
-    EXPECT_EQ(ours.read("c.dat"), "NEW\n");
+    expect_like_git(t, target, "other", [](TempRepo& ours) {
+      EXPECT_EQ(ours.read("a.dat"), "TWO\n");
+      EXPECT_EQ(ours.read("c.dat"), "NEW\n");
+    });
   }
 }
 
@@ -183,13 +170,10 @@ TEST(CheckoutThroughGit, GitLfsFilesAreWrittenWithTheirContent) {
     t.write("big.bin", "large content two\n").write("more.bin", "more\n").commit("other");
     t.git({"checkout", "-q", "main"});
     ASSERT_NE(t.git({"cat-file", "-p", "other:big.bin"}).find("git-lfs"), std::string::npos);
-    expect_like_git(t, target, "other");
-    TempRepo ours(false);
-    copy_repo(t, ours);
-    Repo r = open_repo(ours.path());
-    ASSERT_TRUE(check_out(r, ours, target, "other"));
-    EXPECT_EQ(ours.read("big.bin"), "large content two\n");
-    EXPECT_EQ(ours.read("more.bin"), "more\n");
+    expect_like_git(t, target, "other", [](TempRepo& ours) {
+      EXPECT_EQ(ours.read("big.bin"), "large content two\n");
+      EXPECT_EQ(ours.read("more.bin"), "more\n");
+    });
   }
 }
 

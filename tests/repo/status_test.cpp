@@ -88,6 +88,13 @@ Listing listing(const std::vector<WorktreeFile>& files) {
   return out;
 }
 
+// Both lists hold what git status lists (see git_lists).
+void expect_lists_like_git(const WorktreeStatus& status, TempRepo& t, bool as_configured = false) {
+  const auto [want_unstaged, want_staged] = git_lists(t, as_configured);
+  EXPECT_EQ(listing(status.unstaged), want_unstaged);
+  EXPECT_EQ(listing(status.staged), want_staged);
+}
+
 using Counts = std::map<std::string, std::pair<std::size_t, std::size_t>>;
 
 // Per-path sums of git diff --numstat; a binary file's "-" counts as 0.
@@ -194,9 +201,7 @@ TEST(WorktreeStatus, MatchesGitOnAMixedWorkTree) {
   const auto status = r.load_worktree_status(false);
   ASSERT_TRUE(status);
 
-  const auto [want_unstaged, want_staged] = git_lists(t);
-  EXPECT_EQ(listing(status->unstaged), want_unstaged);
-  EXPECT_EQ(listing(status->staged), want_staged);
+  expect_lists_like_git(*status, t);
   // The fixture holds what it claims to.
   for (const char* p : {"modified.txt", "deleted.txt", "typechange", "both.txt", "[id].tsx", "i.tsx",
                         "crlf.txt", "nofinal.txt", "binary.bin", "link", "conflict.txt", "both-added.txt",
@@ -815,9 +820,7 @@ TEST(WorktreeStatus, UntrackedFilesFollowTheShowUntrackedSetting) {
       const bool shown = std::string(setting) != "no";
       // Every untracked file, as the program lists them whatever git's
       // "normal" folds into their directory.
-      const auto [want_unstaged, want_staged] = git_lists(t, !shown);
-      EXPECT_EQ(listing(status->unstaged), want_unstaged);
-      EXPECT_EQ(listing(status->staged), want_staged);
+      expect_lists_like_git(*status, t, !shown);
       EXPECT_EQ(std::ranges::count(listing(status->unstaged), ChangeKind::Untracked,
                                    &std::pair<std::string, ChangeKind>::second),
                 shown ? 2 : 0);
@@ -864,9 +867,7 @@ TEST(WorktreeStatus, FilesOutsideASparseCheckoutAreNoChange) {
     EXPECT_TRUE(r.has_changes());
     status = r.load_worktree_status(false);
     ASSERT_TRUE(status);
-    const auto [want_unstaged, want_staged] = git_lists(t);
-    EXPECT_EQ(listing(status->unstaged), want_unstaged);
-    EXPECT_EQ(listing(status->staged), want_staged);
+    expect_lists_like_git(*status, t);
     EXPECT_EQ(listing(status->unstaged),
               (Listing{{"dir/d.txt", ChangeKind::Modified}, {"dir/new.txt", ChangeKind::Untracked}}));
 
@@ -899,9 +900,7 @@ TEST(WorktreeStatus, ARebaseStoppedInASparseCheckoutListsOnlyItsConflicts) {
     Repo r = open_repo(t.path());
     const auto status = r.load_worktree_status(false);
     ASSERT_TRUE(status);
-    const auto [want_unstaged, want_staged] = git_lists(t);
-    EXPECT_EQ(listing(status->unstaged), want_unstaged);
-    EXPECT_EQ(listing(status->staged), want_staged);
+    expect_lists_like_git(*status, t);
     EXPECT_EQ(listing(status->unstaged), (Listing{{"dir/d.txt", ChangeKind::Conflicted}}));
   }
 }
