@@ -218,12 +218,14 @@ TEST(Watcher, WatchesTheGitDirectoryTheRepositoryWasOpenedWith) {
     auto opened = repo::Repo::open(path, 2000);
     ASSERT_TRUE(opened) << opened.error().message;
     auto changes = watch_dirs(opened->git_dir, opened->common_dir);
-    for (const auto& change : layout.changes) {
-      SCOPED_TRACE(change.back());
-      t.git(change);
+    for (std::size_t i = 0; i < layout.changes.size(); ++i) {
+      SCOPED_TRACE(layout.changes[i].back());
+      // Only news of the change before this one may be waiting.
+      if (i > 0)
+        while (changes.recv_for(SILENT_FOR)) {
+        }
+      t.git(layout.changes[i]);
       EXPECT_TRUE(message_arrives(changes));
-      while (changes.recv_for(SILENT_FOR)) {
-      }
     }
   }
 }
