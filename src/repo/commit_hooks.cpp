@@ -1,5 +1,7 @@
 // Whether a commit must go through git: libgit2 runs no hooks and signs
-// nothing, and knows nothing of the operation a commit may end.
+// nothing, and knows nothing of the operation a commit may end. And what
+// the message starts from: the message git prepared, the comment
+// character.
 
 #include <unistd.h>
 
@@ -66,6 +68,23 @@ std::optional<std::string> Repo::prepared_commit_message() const {
   auto squash = read_state_file(state_file_path(repo->get(), "SQUASH_MSG"));
   if (merge && squash) return *squash + *merge;
   return merge ? merge : squash;
+}
+
+std::optional<std::string> Repo::comment_char_setting() const {
+  auto repo = open_repository(path);
+  if (!repo) return std::nullopt;
+  git_config* raw = nullptr;
+  if (git_repository_config_snapshot(&raw, repo->get()) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  ConfigPtr config(raw);
+  const char* value = nullptr;
+  if (git_config_get_string(&value, config.get(), "core.commentChar") != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  return std::string(value);
 }
 
 }  // namespace repo

@@ -58,4 +58,8 @@ bool rebase_in_progress(git_repository* repo) {
   return exists(apply) && !exists(apply + "/applying");
 }
 
+bool am_in_progress(git_repository* repo) {
+  return exists(state_file_path(repo, "rebase-apply") + "/applying");
+}
+
 }  // namespace repo

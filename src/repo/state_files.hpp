@@ -1,7 +1,7 @@
 #pragma once
 // The files a stopped merge, squash merge, cherry-pick or revert leaves in
 // the git directory, and their removal once a commit or a checkout has
-// ended that operation; and whether a rebase is stopped there.
+// ended that operation; and whether a rebase or a git am is stopped there.
 
 #include <array>
 #include <expected>
@@ -48,5 +48,8 @@ std::expected<void, std::string> remove_state_files(git_repository* repo,
 // but not the "rebase-apply" of a stopped git am, which holds "applying" and
 // which git rebase --continue and --abort refuse to touch.
 bool rebase_in_progress(git_repository* repo);
+
+// Whether a git am is stopped: "rebase-apply" holding "applying".
+bool am_in_progress(git_repository* repo);
 
 }  // namespace repo
