@@ -109,7 +109,7 @@ bool ready_to_commit(state::State& state, const repo::Repo& repo, bool amend, st
   // make, as git lets it be made.
   if (!amend && repo.am_in_progress()) {
     state.set_status(
-        "cannot commit while git am is stopped: stage the resolution, then run git am --continue");
+        "cannot commit during git am: stage, then run git am --continue");
     return false;
   }
   if (auto unlocked = repo.check_index_unlocked(); !unlocked) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <string_view>
 
+#include "repo/git_cli.hpp"
 #include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
 #include "repo/state_files.hpp"
@@ -71,20 +72,12 @@ std::optional<std::string> Repo::prepared_commit_message() const {
 }
 
 std::optional<std::string> Repo::comment_char_setting() const {
-  auto repo = open_repository(path);
-  if (!repo) return std::nullopt;
-  git_config* raw = nullptr;
-  if (git_repository_config_snapshot(&raw, repo->get()) != 0) {
-    git_error_clear();
-    return std::nullopt;
-  }
-  ConfigPtr config(raw);
-  const char* value = nullptr;
-  if (git_config_get_string(&value, config.get(), "core.commentChar") != 0) {
-    git_error_clear();
-    return std::nullopt;
-  }
-  return std::string(value);
+  // Asked of git: the library follows no include that depends on the
+  // remotes, where a per-repository setting may live.
+  auto value = run_git_output({"config", "--get", "core.commentChar"}, work_command_dir());
+  if (!value) return std::nullopt;
+  if (value->ends_with('\n')) value->pop_back();
+  return std::move(*value);
 }
 
 }  // namespace repo

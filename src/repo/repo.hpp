@@ -210,7 +210,8 @@ class Repo {
   // when that is there too, else SQUASH_MSG alone; absent when there is
   // none (one that is not UTF-8 counts as none).
   std::optional<std::string> prepared_commit_message() const;
-  // core.commentChar as configured; absent when unset or unreadable.
+  // core.commentChar as git reads it; absent when unset, or when git
+  // cannot read its configuration.
   std::optional<std::string> comment_char_setting() const;
   // The commit against its first parent (or the empty tree): every file with
   // its hunks. Absent when the commit, its tree or the diff cannot be read.

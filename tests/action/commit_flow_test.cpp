@@ -710,20 +710,30 @@ TEST_F(Flow, TheCommentCharacterIsGits) {
     bool amend;
     std::optional<std::string> reply;  // absent: saved as offered
     char guidance;                     // what the guidance lines begin with
+    bool included = false;             // set in an include for the remote's address
   };
   const std::string typed = "Fix the parser\n\n#123 was the ticket\n; a comment line\n";
   const Case cases[] = {
       {"set to ';'", ";", false, typed, ';'},
       {"auto, HEAD's message has a '#' line", "auto", true, std::nullopt, ';'},
       {"auto, nothing in the way", "auto", false, "Subject\n#dropped\n;kept\n", '#'},
+      {"set to ';' where the remote's address says", ";", false, typed, ';', true},
   };
+  const std::string include = (fs::path(scratch.path()) / "comment.inc").string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempRepo oracle;
     for (TempRepo* t : {&git, &oracle}) {
       t->git({"reset", "-q", "--hard"});
       t->write("a.txt", std::string(c.name) + "\n").commit("Fix the parser\n\n#123 was the ticket");
-      t->git({"config", "core.commentChar", c.setting});
+      t->git_result({"config", "--unset-all", "core.commentChar"});
+      if (c.included) {
+        write_file(include, "[core]\n\tcommentChar = \"" + c.setting + "\"\n");
+        t->git({"config", "remote.origin.url", "https://work.example/team/repo.git"});
+        t->git({"config", "includeIf.hasconfig:remote.*.url:https://work.example/**.path", include});
+      } else {
+        t->git({"config", "core.commentChar", c.setting});
+      }
       t->write("a.txt", std::string(c.name) + " again\n").git({"add", "a.txt"});
     }
     fs::remove(rec / "reply");
@@ -770,8 +780,7 @@ TEST_F(Flow, AStoppedAmIsLeftToGitAmContinue) {
   for (const char* step : {"unresolved", "resolved and staged"}) {
     SCOPED_TRACE(step);
     commit();
-    EXPECT_EQ(status(),
-              "cannot commit while git am is stopped: stage the resolution, then run git am --continue");
+    EXPECT_EQ(status(), "cannot commit during git am: stage, then run git am --continue");
     EXPECT_FALSE(fs::exists(rec / "runs"));
     EXPECT_EQ(git.rev_parse("HEAD"), head);
     EXPECT_TRUE(fs::exists(fs::path(git.path()) / ".git" / "rebase-apply" / "applying"));
