@@ -108,8 +108,7 @@ bool ready_to_commit(state::State& state, const repo::Repo& repo, bool amend, st
   // --continue records it as the patch says. An amend is the user's to
   // make, as git lets it be made.
   if (!amend && repo.am_in_progress()) {
-    state.set_status(
-        "cannot commit during git am: stage, then run git am --continue");
+    state.set_status("cannot commit during git am: stage, then run git am --continue");
     return false;
   }
   if (auto unlocked = repo.check_index_unlocked(); !unlocked) {
