@@ -118,7 +118,7 @@ bool Repo::rebase_in_progress() const {
 
 bool Repo::am_in_progress() const {
   auto repo = open_repository(path);
-  return repo && repo::am_in_progress(repo->get());
+  return repo && stopped_operation(repo->get()) == StoppedOperation::Am;
 }
 
 std::expected<void, std::string> Repo::resolve_conflict(const std::string& file, std::size_t section,
