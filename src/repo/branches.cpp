@@ -8,7 +8,7 @@
 #include "repo/checkout_git.hpp"
 #include "repo/checkout_plan.hpp"
 #include "repo/git_handle.hpp"
-#include "repo/index_lock.hpp"
+#include "repo/locked_index.hpp"
 #include "repo/repo.hpp"
 #include "repo/state_files.hpp"
 #include "utils/text.hpp"
@@ -50,7 +50,15 @@ std::expected<void, std::string> put_back_library_checkout(git_repository* repo,
 // after that has its files put back.
 std::expected<void, std::string> checkout_then_move_head(git_repository* repo, git_commit* target,
                                                          const std::function<int()>& move_head) {
-  if (auto unlocked = IndexLock::refuse_if_held(repo); !unlocked) return unlocked;
+  // The index stays locked from before it is read until the checkout's is
+  // in place, as git holds it; the library changes it in memory only, and
+  // it is written as every index of ours is. A lock already there is
+  // refused in the library's words.
+  std::optional<LockedIndex> index;
+  if (auto locked = LockedIndex::take(repo); locked)
+    index.emplace(std::move(*locked));
+  else
+    return std::unexpected(locked.error());
   TreePtr head = head_tree(repo);
   if (!head) return git_failure();
   git_tree* target_raw = nullptr;
@@ -66,6 +74,7 @@ std::expected<void, std::string> checkout_then_move_head(git_repository* repo, g
   auto plan = plan_checkout(repo, head.get(), target_tree.get());
   if (!plan) return git_failure();
   git_checkout_options opts = safe_checkout();
+  opts.checkout_strategy |= GIT_CHECKOUT_DONT_WRITE_INDEX;
   // The library reports progress first when it begins to write, after its
   // checks: a checkout refused by them has nothing to put back.
   bool writing = false;
@@ -73,9 +82,16 @@ std::expected<void, std::string> checkout_then_move_head(git_repository* repo, g
   opts.progress_cb = [](const char*, size_t, size_t, void* payload) { *static_cast<bool*>(payload) = true; };
   if (git_checkout_tree(repo, reinterpret_cast<git_object*>(target), &opts) != 0) {
     std::string message = last_git_error();
+    index.reset();
     if (!writing) return std::unexpected(message);
     auto back = put_back_library_checkout(repo, head.get(), target_tree.get(), *plan, false);
     return std::unexpected(checkout_failure(std::move(message), back));
+  }
+  auto written = index->commit();
+  index.reset();
+  if (!written) {
+    auto back = put_back_library_checkout(repo, head.get(), target_tree.get(), *plan, false);
+    return std::unexpected(checkout_failure(std::move(written.error()), back));
   }
   holding_head.reset();
   if (move_head() == 0) return {};

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "repo/locked_index.hpp"
+
 namespace repo {
 namespace {
 
@@ -120,19 +122,22 @@ std::expected<void, std::string> put_back(git_repository* repo, const CheckoutPl
     if (auto written = write_head_versions(paths); !written) return written;
   }
   if (!index_written) return {};
-  // The writer may have written the index itself.
-  if (git_index_read(index.get(), 1) != 0) return step_failed("could not read the index");
+  index.reset();
+  // Read again under the lock: the writer may have written the index itself.
+  auto locked = LockedIndex::take(repo);
+  if (!locked) return std::unexpected("could not read the index: " + locked.error());
   for (const SavedEntry& saved : plan.index) {
     if (saved.entry) {
       git_index_entry e = *saved.entry;
       e.path = saved.path.c_str();
-      if (git_index_add(index.get(), &e) != 0) return step_failed("could not restore " + saved.path);
-    } else if (git_index_get_bypath(index.get(), saved.path.c_str(), 0) != nullptr &&
-               git_index_remove(index.get(), saved.path.c_str(), 0) != 0) {
+      if (git_index_add(locked->get(), &e) != 0) return step_failed("could not restore " + saved.path);
+    } else if (git_index_get_bypath(locked->get(), saved.path.c_str(), 0) != nullptr &&
+               git_index_remove(locked->get(), saved.path.c_str(), 0) != 0) {
       return step_failed("could not remove " + saved.path);
     }
   }
-  if (git_index_write(index.get()) != 0) return step_failed("could not write the index");
+  if (auto written = locked->commit(); !written)
+    return std::unexpected("could not write the index: " + written.error());
   return {};
 }
 
