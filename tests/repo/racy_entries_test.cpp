@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using repo::Hunk;
 using repo::Repo;
 using testing_support::find_file;
@@ -56,21 +58,31 @@ std::string recorded_size(TempRepo& t, const std::string& path) {
   return listing.substr(at + 6, listing.find_first_of("\t\n", at) - at - 6);
 }
 
+// How the file's second version is put in place.
+enum class Put { InPlace, Replaced, Link };
+
 // git adds the path holding `staged` at kSecond + 100 ms, the file then
 // holds `now` from kSecond + 200 ms, and the index was written at
 // kSecond + 500 ms: the entry is racy to git, and not to a reader that
 // compares nanoseconds. The file's change time cannot be set, and the entry
 // records the one git add saw: the repository does not trust it
-// (core.trustctime), as many do.
-// A link's target goes where a file's bytes would.
+// (core.trustctime), as many do. A link's target goes where a file's bytes
+// would.
 void make_racy(TempRepo& t, const std::string& path, const std::string& staged, const std::string& now,
-               bool link = false) {
+               Put how = Put::InPlace) {
+  const std::string full = t.file_path(path);
   const auto put = [&](const std::string& content, long milliseconds) {
-    if (link)
+    std::error_code ec;
+    if (how != Put::Link) {
+      // A file renamed into place has an inode of its own, which tells git.
+      const std::string written = how == Put::Replaced ? full + ".new" : full;
+      testing_support::write_file(written, content);
+      fs::rename(written, full);
+    } else if (fs::read_symlink(full, ec) != content) {
+      // A link cannot be rewritten in place.
       t.symlink(content, path);
-    else
-      t.write(path, content);
-    set_mtime(t.file_path(path), milliseconds * kMillisecond);
+    }
+    set_mtime(full, milliseconds * kMillisecond);
   };
   t.git({"config", "core.trustctime", "false"});
   put(staged, 100);
@@ -172,39 +184,47 @@ TEST(RacyEntries, EveryIndexWriteLeavesGitSeeingTheChangedFile) {
   }
 }
 
-// Only a file that no longer holds its entry's content is smudged: one that
-// does, through the repository's line-ending conversion or as a link's
-// target, keeps its recorded size and costs git nothing on its next read.
-TEST(RacyEntries, OnlyChangedContentIsSmudged) {
+// Only a file that no longer holds its entry's content, and that git would
+// not see changed from its stat data alone, is smudged, as git's own write
+// smudges it (a twin repository where git adds the other file is the
+// oracle): a file that holds the content, through the repository's
+// line-ending conversion or as a link's target, keeps its recorded size and
+// costs git no read the next time.
+TEST(RacyEntries, SmudgedAsGitSmudges) {
   struct Case {
     std::string name;
     bool crlf;
-    bool link;
+    Put how;
     std::string staged, now;
-    bool smudged;
+    bool changed;
+    std::string size;  // recorded after the write; empty: as before
   };
   const Case cases[] = {
-      {"same bytes written again", false, false, "two\n", "two\n", false},
-      {"changed bytes", false, false, "two\n", "TWO\n", true},
-      {"the same text converted", true, false, "two\r\n", "two\r\n", false},
-      {"changed text converted", true, false, "two\r\n", "TWO\r\n", true},
-      {"a link to the same place", false, true, "place-1", "place-1", false},
-      {"a link elsewhere", false, true, "place-1", "place-2", true},
+      {"same bytes written again", false, Put::InPlace, "two\n", "two\n", false, ""},
+      {"changed bytes", false, Put::InPlace, "two\n", "TWO\n", true, "0"},
+      {"changed bytes in a new file", false, Put::Replaced, "two\n", "TWO\n", true, ""},
+      {"the same text converted", true, Put::InPlace, "two\r\n", "two\r\n", false, ""},
+      {"changed text converted", true, Put::InPlace, "two\r\n", "TWO\r\n", true, "0"},
+      {"a link to the same place", false, Put::Link, "place-1", "place-1", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempRepo t;
-    if (c.crlf) t.git({"config", "core.autocrlf", "true"});
-    t.write("b.txt", "b\n").write("place-1", "1\n").write("place-2", "2\n").commit("base");
-    t.write("b.txt", "bb\n");
-    make_racy(t, "a", c.staged, c.now, c.link);
-    const std::string size = recorded_size(t, "a");
+    TempRepo ours, twin;
+    for (TempRepo* t : {&ours, &twin}) {
+      if (c.crlf) t->git({"config", "core.autocrlf", "true"});
+      t->write("b.txt", "b\n").write("place-1", "1\n").commit("base");
+      t->write("b.txt", "bb\n");
+      make_racy(*t, "a", c.staged, c.now, c.how);
+    }
+    const std::string size = recorded_size(ours, "a");
 
-    auto staged = open_repo(t).stage_file("b.txt");
+    auto staged = open_repo(ours).stage_file("b.txt");
     ASSERT_TRUE(staged) << staged.error();
+    twin.git({"add", "b.txt"});
 
-    EXPECT_EQ(recorded_size(t, "a"), c.smudged ? "0" : size);
-    EXPECT_EQ(git_sees_changed(t), c.smudged ? std::vector<std::string>{"a"} : std::vector<std::string>{});
+    EXPECT_EQ(recorded_size(ours, "a"), c.size.empty() ? size : c.size);
+    EXPECT_EQ(recorded_size(ours, "a"), recorded_size(twin, "a"));
+    EXPECT_EQ(git_sees_changed(ours), c.changed ? std::vector<std::string>{"a"} : std::vector<std::string>{});
   }
 }
 
