@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "main/log_loader.hpp"
 #include "repo/repo.hpp"
@@ -22,6 +23,12 @@ namespace app {
 // from another thread is taken.
 inline constexpr std::chrono::milliseconds EVENT_WAIT{100};
 
+// A branch whose tip the selection goes to once a load has shown it.
+struct TipAfterLoad {
+  std::string branch;
+  std::uint64_t load = 0;  // the loader's number of that load
+};
+
 // What one run works on; all of it but the loads of the log belongs to the
 // caller.
 struct Session {
@@ -35,6 +42,7 @@ struct Session {
   // view reloads once that key is taken, so the dialog keeps meaning what
   // the user saw.
   bool staging_reload_owed = false;
+  std::optional<TipAfterLoad> tip_after_load = std::nullopt;
 };
 
 // Opens the staging view when the work tree or the index has changes,

@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "render/render.hpp"
 #include "repo/repo.hpp"
 #include "support/env_guard.hpp"
 #include "support/frames.hpp"
 #include "support/loop_session.hpp"
+#include "support/program_git.hpp"
 #include "support/repositories.hpp"
 #include "support/screen.hpp"
 #include "support/temp_repo.hpp"
@@ -667,6 +670,124 @@ TEST(EventLoop, ARedrawPaintsTheWholeFrameAgain) {
   EXPECT_NE(again.find("\x1b[2J"), std::string::npos) << "the screen was not cleared";
   EXPECT_EQ(again, first) << "not the whole frame";
   EXPECT_EQ(run.state.selected, 0u) << "a redraw is no key";
+}
+
+}  // namespace
+
+namespace {
+
+// Keys as the terminal gives them: characters, and "<enter>" and "<tab>".
+std::vector<tui::Event> typed(std::string_view text) {
+  std::vector<tui::Event> out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i).starts_with("<enter>")) {
+      out.push_back(KeyEvent::key(KeyCode::Enter));
+      i += 7;
+    } else if (text.substr(i).starts_with("<tab>")) {
+      out.push_back(KeyEvent::key(KeyCode::Tab));
+      i += 5;
+    } else {
+      out.push_back(key(static_cast<unsigned char>(text[i++])));
+    }
+  }
+  return out;
+}
+
+// "commit 1" to "commit 5" on main, a file each.
+void five_commits(TempRepo& t) {
+  for (int i = 1; i <= 5; ++i)
+    t.write("f" + std::to_string(i) + ".txt", std::to_string(i) + "\n").commit("commit " + std::to_string(i));
+}
+
+struct OwnCommand {
+  const char* name;
+  std::function<void(TempRepo&)> setup;
+  std::string select;  // the summary of the commit selected first
+  std::string keys;
+  std::string status;  // what the status bar says at once (its start)
+  std::string selected_after;
+};
+
+// The program's own commands change history or HEAD; the log they show
+// afterwards is loaded behind the keys, as the watcher's are: the command's
+// word shows at once over the log as it was, and once the new log is in the
+// selection is on the commit it was on (or its row, where that commit is
+// gone), but after a rebase on the rebased branch's new tip.
+TEST(EventLoop, TheProgramsOwnCommandsReloadBehindTheKeysAndKeepTheSelection) {
+  testing_support::ProgramGitEnv git_env;
+  testing_support::TempDir bin;
+  const std::string editor = bin.path() + "/editor";
+  testing_support::write_file(editor, "#!/bin/sh\nprintf 'made here\\n' > \"$1\"\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  testing_support::EnvGuard editor_value{{"EDITOR", editor}};
+
+  const OwnCommand cases[] = {
+      {"a commit in the staging view",
+       [](TempRepo& t) {
+         five_commits(t);
+         t.write("f1.txt", "changed\n").git({"add", "f1.txt"});
+       },
+       "commit 3", "<tab>c", "committed successfully", "commit 3"},
+      {"an amend: the commit selected is gone, its row stays", [](TempRepo& t) { five_commits(t); },
+       "commit 5", "ac", "amended successfully", "made here"},
+      {"a revert", [](TempRepo& t) { five_commits(t); }, "commit 3", "R<enter>", "reverted ", "commit 3"},
+      {"a move that drops commits from the log",
+       [](TempRepo& t) {
+         five_commits(t);
+         t.git({"checkout", "-q", "-b", "side", "HEAD~2"});
+         t.write("s1.txt", "s\n").commit("side 1");
+         t.write("s2.txt", "s\n").commit("side 2");
+         t.git({"checkout", "-q", "main"});
+       },
+       "side 2", "mjjjjj<enter>y", "moved side to ", "commit 2"},
+      {"a checkout that leaves a commit no branch holds",
+       [](TempRepo& t) {
+         five_commits(t);
+         t.git({"checkout", "-q", "--detach"});
+         t.write("loose.txt", "l\n").commit("loose");
+       },
+       "commit 3", "c", "checked out ", "commit 3"},
+      {"a rebase: the branch's new tip",
+       [](TempRepo& t) {
+         five_commits(t);
+         t.git({"checkout", "-q", "-b", "topic", "HEAD~2"});
+         t.write("t.txt", "t\n").commit("topic work");
+         t.git({"checkout", "-q", "-b", "late", "main"});
+         t.write("l.txt", "l\n").commit("late work");
+         t.git({"checkout", "-q", "main"});
+       },
+       "topic work", "rmain<enter>", "rebased topic onto main", "topic work"},
+  };
+  for (const OwnCommand& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRepo t;
+    t.set_identity();
+    c.setup(t);
+    LoopSession run(open_repo(t), kScreen);
+    app::show_first_frame(run.loop);
+    run.state.commit_view.reset();
+    const auto row = std::ranges::find(run.repo.commits, c.select, &repo::Commit::summary);
+    ASSERT_NE(row, run.repo.commits.end());
+    run.state.selected = static_cast<std::size_t>(row - run.repo.commits.begin());
+    const std::vector<std::string> before = testing_support::summaries(run.repo);
+
+    for (const tui::Event& e : typed(c.keys)) run.pass(e);
+    ASSERT_TRUE(run.state.status_message);
+    EXPECT_TRUE(run.state.status_message->text.starts_with(c.status)) << run.state.status_message->text;
+    EXPECT_NE(testing_support::screen_text(run.terminal.last_frame()).find(c.status), std::string::npos);
+    // Not yet loaded: the keys go on with the log shown.
+    EXPECT_TRUE(run.loop.loader.busy());
+    EXPECT_EQ(testing_support::summaries(run.repo), before);
+
+    run.settle();
+    EXPECT_NE(testing_support::summaries(run.repo), before);
+    ASSERT_LT(run.state.selected, run.repo.commits.size());
+    EXPECT_EQ(run.repo.commits[run.state.selected].summary, c.selected_after);
+    if (std::string_view(c.name).starts_with("a rebase")) {
+      EXPECT_EQ(run.repo.commits[run.state.selected].id.hex(), t.rev_parse("topic"));
+    }
+    EXPECT_NE(selected_row(run.state, run.repo, kScreen).find(c.selected_after), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -92,6 +92,35 @@ TEST(LogLoader, AReloadInPlaceOutdatesALoadBegunBefore) {
   EXPECT_FALSE(loader.busy());
 }
 
+// A command of the program changes the repository and asks for a load: one
+// begun before may have read it before the change, and is never shown; the
+// load after it is the one that settles.
+TEST(LogLoader, AChangeOfTheProgramsOwnOutdatesALoadBegunBefore) {
+  TempRepo t;
+  t.commit("one");
+  repo::Repo r = open_repo(t);
+  app::LogLoader loader;
+  t.commit("two");
+  loader.request(r);
+  loader.wait();  // it has seen "two"
+  EXPECT_EQ(loader.last_settled(), 0u);
+  t.git({"reset", "-q", "--hard", "HEAD~1"});
+  EXPECT_EQ(loader.request_after_change(r), 2u);
+  EXPECT_FALSE(loader.take_finished(r));
+  EXPECT_EQ(loader.last_settled(), 0u);
+  EXPECT_EQ(summaries(r), std::vector<std::string>{"one"});
+  loader.wait();
+  EXPECT_FALSE(loader.take_finished(r));  // the log as the model has it: nothing new
+  EXPECT_EQ(loader.last_settled(), 2u);
+  // With no load under way it starts at once.
+  t.commit("three");
+  EXPECT_EQ(loader.request_after_change(r), 3u);
+  loader.wait();
+  EXPECT_TRUE(loader.take_finished(r));
+  EXPECT_EQ(loader.last_settled(), 3u);
+  EXPECT_EQ(summaries(r), (std::vector<std::string>{"three", "one"}));
+}
+
 TEST(LogLoader, ABranchMapReloadedInPlaceOutdatesItToo) {
   TempRepo t;
   t.commit("one");

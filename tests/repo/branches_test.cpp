@@ -135,12 +135,15 @@ TEST(Checkout, AgreesWithGit) {
       ASSERT_EQ(done.has_value(), allowed) << (done ? "" : done.error());
       if (done) {
         EXPECT_EQ(snapshot(ours), snapshot(oracle));
+        // The model is the caller's to load again.
+        EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+        r.refresh();
         EXPECT_EQ(r.head, target == Target::Branch ? HeadState(HeadBranch{"other"})
                                                    : HeadState(HeadDetached{oid_of(other)}));
         EXPECT_EQ(r.head_sha(), oid_of(other));
       } else {
         EXPECT_EQ(snapshot(ours), *before);
-        EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+        EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
         EXPECT_EQ(done.error(), "1 conflict prevents checkout");
       }
     }
@@ -193,12 +196,14 @@ TEST(Checkout, BackAndForthAndReload) {
   ASSERT_TRUE(r.checkout_sha(oid_of(base)));  // detached where a branch also is
   oracle.git({"checkout", "-q", "--detach", base});
   EXPECT_EQ(snapshot(t), snapshot(oracle));
+  r.refresh();
   EXPECT_EQ(r.head, HeadState(HeadDetached{oid_of(base)}));
   EXPECT_EQ(r.commits.size(), 3u);
 
   ASSERT_TRUE(r.checkout_branch("other"));
   oracle.git({"checkout", "-q", "other"});
   EXPECT_EQ(snapshot(t), snapshot(oracle));
+  r.refresh();
   EXPECT_EQ(r.head_sha(), oid_of(tip));
 
   ASSERT_TRUE(r.checkout_branch("main"));
@@ -223,7 +228,7 @@ TEST(Checkout, NameWithoutLocalBranchLeavesHeadAlone) {
     ASSERT_NE(git_branch_lookup(&ref, handle->get(), name.c_str(), GIT_BRANCH_LOCAL), 0);
     EXPECT_EQ(done.error(), repo::last_git_error());
     EXPECT_EQ(snapshot(t), before);
-    EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+    EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
   }
 }
 
@@ -240,7 +245,7 @@ TEST(Checkout, HeadThatCannotMovePutsTheFilesBack) {
     ASSERT_FALSE(done);
     EXPECT_NE(done.error().find("HEAD.lock"), std::string::npos) << done.error();
     EXPECT_EQ(snapshot(t), before);
-    EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+    EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
   }
 }
 
@@ -293,7 +298,7 @@ TEST(Checkout, ARefusalWritesNothing) {
       EXPECT_EQ(written_state(t, "file.txt"), file);
       EXPECT_EQ(written_state(t, "sub/only-in-main.txt"), sub);
       EXPECT_EQ(t.read("sub/only-in-main.txt"), "main\n");
-      EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+      EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
     }
   }
   // As git shows it: only the user's own changes.
@@ -328,7 +333,7 @@ TEST(Checkout, AFailedWritePutsTheFilesBack) {
     EXPECT_EQ(snapshot(t), before);
     EXPECT_EQ(t.read("file.txt"), "three\n");
     EXPECT_EQ(t.read("sub/only-in-main.txt"), "main\n");
-    EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+    EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
   }
 }
 
@@ -349,7 +354,7 @@ TEST(Checkout, AHeadTheLibraryRefusesPutsFilesAndIndexBack) {
   EXPECT_EQ(t.git({"status", "--porcelain"}), " M file.txt\n M keep.txt\n?? untracked.txt\n");
   EXPECT_EQ(snapshot(t), before);
   EXPECT_EQ(t.read("file.txt"), "two\n");
-  EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+  EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
 }
 
 TEST(Checkout, UnknownCommit) {
@@ -404,7 +409,7 @@ TEST(Checkout, AStateFileThatCannotBeRemovedIsReported) {
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "checked out, but could not remove MERGE_MSG: Is a directory (os error 21)");
   // The checkout itself stands, and the rest of the merge is gone.
-  EXPECT_EQ(r.head, HeadState(HeadBranch{"other"}));
+  EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"other"}));
   EXPECT_EQ(t.git({"symbolic-ref", "HEAD"}), "refs/heads/other\n");
   EXPECT_EQ(testing_support::state_files_present(t), std::vector<std::string>{"MERGE_MSG"});
 }
