@@ -152,11 +152,16 @@ Pass run_pass(Session& s, std::chrono::milliseconds wait) {
   bool changed = take_loaded_model(s);
   bool reloaded = changed;
 
-  std::optional<utils::Signal> signal;
-  if (s.watcher.try_recv(signal) == utils::Poll::Message) {
+  std::optional<watcher::Message> news;
+  if (s.watcher.try_recv(news) == utils::Poll::Message) {
     changed = true;
-    s.loader.request(s.repo);
-    reload_staging_view(s);
+    if (news->failure) {
+      // Said once: the thread has ended, and the log no longer follows by itself.
+      s.state.set_status(std::move(*news->failure));
+    } else {
+      s.loader.request(s.repo);
+      reload_staging_view(s);
+    }
   }
   const bool pushing = s.state.push_task.has_value(), fetching = s.state.fetch_task.has_value();
   changed |= poll_task(s.state.push_task, s, "push failed: thread died");

@@ -16,6 +16,7 @@
 #include "tui/event.hpp"
 #include "tui/terminal.hpp"
 #include "utils/channel.hpp"
+#include "watcher/watcher.hpp"
 
 namespace app {
 
@@ -36,7 +37,7 @@ struct Session {
   repo::Repo& repo;
   tui::Terminal& terminal;
   tui::EventSource& events;
-  utils::Receiver<utils::Signal>& watcher;
+  utils::Receiver<watcher::Message>& watcher;
   LogLoader loader = {};
   // The watcher's news came while a discard waited for its y: the staging
   // view reloads once that key is taken, so the dialog keeps meaning what

@@ -122,7 +122,7 @@ TEST(EventLoop, TheWatchersNewsReloadsTheStagingView) {
   ASSERT_GT(scroll, 0u);
 
   t.git({"add", "a.txt"});
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   ASSERT_TRUE(run.state.commit_view);
   ASSERT_EQ(view.unstaged.size(), 3u);
@@ -136,7 +136,7 @@ TEST(EventLoop, TheWatchersNewsReloadsTheStagingView) {
   EXPECT_EQ(view.staging_highlight->path, "c.txt");
 
   t.commit_staged("outside");
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   ASSERT_TRUE(run.state.commit_view);
   EXPECT_TRUE(view.staged.empty());
@@ -159,7 +159,7 @@ TEST(EventLoop, AWaitingDiscardHoldsTheReloadUntilItsKey) {
   run.pass(key(U'd'));
   ASSERT_TRUE(run.state.pending_discard);
   t.git({"add", "a.txt"});
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   const state::CommitViewState& view = *run.state.commit_view;
   EXPECT_TRUE(run.state.pending_discard);
@@ -188,7 +188,7 @@ TEST(EventLoop, TheWatcherLeavesTheViewOfAStoppedRebaseOpen) {
   run.state.rebase_in_progress = true;
   // Taking main's side in another terminal empties both lists.
   t.write("f.txt", "main\n").git({"add", "f.txt"});
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   ASSERT_TRUE(run.state.commit_view);
   EXPECT_TRUE(run.state.commit_view->unstaged.empty());
@@ -267,7 +267,7 @@ TEST(EventLoop, KeysActOnTheLogShownWhileALoadRuns) {
   LoopSession run(open_repo(t), kScreen);
   ASSERT_EQ(run.repo.commits.size(), 3u);
   t.line_of_commits(5);  // two more on top, from outside
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   // The message starts a load and the key of the same pass is answered at
   // once, on the three commits on screen.
   EXPECT_EQ(run.pass(key(U'j')), Pass::Drew);
@@ -288,14 +288,14 @@ TEST(EventLoop, EveryWatcherMessageIsLoaded) {
   t.commit("first");
   LoopSession run(open_repo(t), kScreen);
   t.commit("second");
-  run.watcher_sender.send(utils::Signal{});
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
+  run.watcher_sender.send(watcher::Message{});
   EXPECT_EQ(run.pass(), Pass::Drew);
   EXPECT_EQ(run.pass(), Pass::Drew);  // the second message, while the first load runs
   run.settle();
   EXPECT_EQ(run.repo.commits.size(), 2u);
   t.commit("third");
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   EXPECT_EQ(run.pass(), Pass::Drew);
   run.settle();
   EXPECT_EQ(run.repo.commits.size(), 3u);
@@ -307,11 +307,11 @@ TEST(EventLoop, ACommitMadeDuringALoadIsLoadedAfterIt) {
   t.commit("first");
   LoopSession run(open_repo(t), kScreen);
   t.commit("second");
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   ASSERT_TRUE(run.loop.loader.busy());
   t.commit("third");  // the load may or may not see it
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   run.settle();
   ASSERT_EQ(run.repo.commits.size(), 3u);
@@ -322,8 +322,26 @@ TEST(EventLoop, WatcherThatEndedIsLikeSilence) {
   TempRepo t;
   t.commit("first");
   LoopSession run(open_repo(t), kScreen);
-  run.watcher_sender = utils::Sender<utils::Signal>();  // the thread's end released
+  run.watcher_sender = utils::Sender<watcher::Message>();  // the thread's end released
   EXPECT_EQ(run.pass(), Pass::Idle);
+  EXPECT_EQ(run.pass(), Pass::Idle);
+}
+
+// The watcher's last word, when it can watch no more, is shown once; the
+// program goes on without reloading by itself.
+TEST(EventLoop, AWatcherThatStopsSaysWhyOnce) {
+  TempRepo t;
+  t.commit("first");
+  LoopSession run(open_repo(t), kScreen);
+  app::show_first_frame(run.loop);
+  const std::string why = "Failed to watch .git directory: inotify watch limit reached";
+  run.watcher_sender.send(watcher::Message{why});
+  run.watcher_sender = utils::Sender<watcher::Message>();  // the thread ends with it
+  EXPECT_EQ(run.pass(), Pass::Drew);
+  ASSERT_TRUE(run.state.status_message);
+  EXPECT_EQ(run.state.status_message->text, why);
+  EXPECT_NE(testing_support::screen_text(run.terminal.last_frame()).find(why), std::string::npos);
+  EXPECT_FALSE(run.loop.loader.busy());
   EXPECT_EQ(run.pass(), Pass::Idle);
 }
 
@@ -335,7 +353,7 @@ TEST(EventLoop, ABranchCreatedWhileALoadRunsIsKept) {
   run.pass(key(U'x'));
   ASSERT_TRUE(run.state.creating_branch);
   t.commit("two");
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   // The load starts before the branch is made, in the same pass.
   run.pass(KeyEvent::key(KeyCode::Enter));
   ASSERT_TRUE(run.repo.branches.contains(repo::BranchName{"x"}));
@@ -353,7 +371,7 @@ TEST(EventLoop, AReloadKeepsTheSelectionOnItsCommit) {
   run.state.selected = 30;                 // commit 30, on screen row 20
   run.state.scroll = 10;
   t.line_of_commits(65);  // five more on top
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   run.settle();
   ASSERT_EQ(run.repo.commits.size(), 65u);
@@ -383,7 +401,7 @@ TEST(EventLoop, AReloadThatShortensTheLogKeepsTheSelectionInIt) {
     run.state.selected = c.selected;
     run.state.scroll = c.scroll;
     t.git({"reset", "-q", "--soft", c.reset_to});
-    run.watcher_sender.send(utils::Signal{});
+    run.watcher_sender.send(watcher::Message{});
     run.pass();
     run.settle();
     ASSERT_LT(run.repo.commits.size(), 40u);
@@ -588,7 +606,7 @@ TEST(EventLoop, PanelFactsAreAskedAgainAfterAReload) {
   EXPECT_FALSE(run.state.panel_facts->has_remote);
   t.git({"remote", "add", "origin", "https://github.com/u/p.git"});
   t.commit("second");
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   EXPECT_EQ(run.pass(), Pass::Drew);
   run.settle();
   ASSERT_EQ(run.repo.commits.size(), 2u);
