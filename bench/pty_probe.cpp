@@ -20,6 +20,15 @@
 //         keys=N max_us=M median_us=D reload_us=R
 //       where R runs from the end of SCRIPT to MARKER2.
 //
+//   pty_probe [--size COLSxROWS] command-wait --ready MARKER --keys KEYS
+//             --said TEXT [--seen MARKER2] [--for MS] -- COMMAND...
+//       Starts COMMAND, waits for MARKER, types KEYS (one of the program's
+//       own commands) and times until TEXT (its word in the status bar)
+//       shows; then types j and k as key-wait does, for MS milliseconds
+//       (default 3000) and until MARKER2 has shown. Prints
+//         said_us=S keys=N max_us=M median_us=D seen_us=R
+//       where R runs from the last of KEYS to MARKER2 (-1 without one).
+//
 // Text is matched after escape sequences are dropped from the output, so a
 // marker must be drawn in one piece (a word, an id).
 
@@ -54,7 +63,9 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: pty_probe [--runs N] [--size COLSxROWS] [--quiet MS] first-frame MARKER -- COMMAND...\n"
-      "       pty_probe [--size COLSxROWS] key-wait --ready M --during SCRIPT --seen M2 -- COMMAND...\n");
+      "       pty_probe [--size COLSxROWS] key-wait --ready M --during SCRIPT --seen M2 -- COMMAND...\n"
+      "       pty_probe [--size COLSxROWS] command-wait --ready M --keys KEYS --said TEXT [--seen M2]\n"
+      "                 [--for MS] -- COMMAND...\n");
   return 2;
 }
 
@@ -199,22 +210,84 @@ int first_frame(int runs, unsigned short cols, unsigned short rows, int quiet_ms
   return 0;
 }
 
-int key_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& during,
-             const std::string& seen, char** argv) {
-  Screen screen;
-  Child child = spawn(argv, cols, rows);
+// Waits for READY, then until the screen has been quiet for 300 ms: nothing
+// is timed before.
+bool settled_start(Child& child, Screen& screen, const std::string& ready, char** argv) {
   if (!wait_for(child, screen, ready, 120'000'000)) {
     std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], ready.c_str());
     finish(child, screen);
-    return 1;
+    return false;
   }
-  // Let the start settle: nothing is timed before the screen is quiet.
   while (true) {
     pollfd p{child.fd, POLLIN, 0};
     if (poll(&p, 1, 300) <= 0) break;
     pump(child, screen, 0);
   }
   screen.forget();
+  return true;
+}
+
+// Types j and k in turn, each once the frame for the one before has come,
+// and adds each key's wait for its frame; false when a key got none.
+bool type_one_key(Child& child, Screen& screen, bool& down, std::vector<long long>& waits) {
+  const char key = down ? 'j' : 'k';
+  down = !down;
+  const auto typed = Clock::now();
+  (void)!write(child.fd, &key, 1);
+  pollfd p{child.fd, POLLIN, 0};
+  if (poll(&p, 1, 60'000) <= 0) {
+    std::fprintf(stderr, "pty_probe: no frame for a key in a minute\n");
+    return false;
+  }
+  waits.push_back(us_since(typed));
+  // The rest of that frame, then a short pause as a typist makes.
+  const auto pause = Clock::now();
+  while (us_since(pause) < 20'000) pump(child, screen, 5);
+  return true;
+}
+
+int command_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& keys,
+                 const std::string& said, const std::string& seen, int for_ms, char** argv) {
+  Screen screen;
+  Child child = spawn(argv, cols, rows);
+  if (!settled_start(child, screen, ready, argv)) return 1;
+  (void)!write(child.fd, keys.data(), keys.size());
+  const auto typed = Clock::now();
+  if (!wait_for(child, screen, said, 60'000'000)) {
+    std::fprintf(stderr, "pty_probe: %s never said %s; it wrote, last:\n%s\n", argv[0], said.c_str(),
+                 screen.tail(4000).c_str());
+    finish(child, screen);
+    return 1;
+  }
+  const long long said_us = us_since(typed);
+  std::vector<long long> waits;
+  std::optional<long long> seen_us;
+  bool down = true;
+  while (us_since(typed) < 1000LL * for_ms || (!seen.empty() && !seen_us)) {
+    if (!seen.empty() && !seen_us && screen.shows(seen)) seen_us = us_since(typed);
+    if (us_since(typed) > 60'000'000) {
+      std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], seen.c_str());
+      finish(child, screen);
+      return 1;
+    }
+    if (!type_one_key(child, screen, down, waits)) {
+      finish(child, screen);
+      return 1;
+    }
+  }
+  finish(child, screen);
+  const long long most = *std::max_element(waits.begin(), waits.end());
+  std::sort(waits.begin(), waits.end());
+  std::printf("said_us=%lld keys=%zu max_us=%lld median_us=%lld seen_us=%lld\n", said_us, waits.size(), most,
+              waits[waits.size() / 2], seen_us.value_or(-1));
+  return 0;
+}
+
+int key_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& during,
+             const std::string& seen, char** argv) {
+  Screen screen;
+  Child child = spawn(argv, cols, rows);
+  if (!settled_start(child, screen, ready, argv)) return 1;
   const pid_t script = fork();
   if (script == 0) {
     execl("/bin/sh", "sh", "-c", during.c_str(), static_cast<char*>(nullptr));
@@ -235,20 +308,10 @@ int key_wait(unsigned short cols, unsigned short rows, const std::string& ready,
       finish(child, screen);
       return 1;
     }
-    const char key = down ? 'j' : 'k';
-    down = !down;
-    const auto typed = Clock::now();
-    (void)!write(child.fd, &key, 1);
-    pollfd p{child.fd, POLLIN, 0};
-    if (poll(&p, 1, 60'000) <= 0) {
-      std::fprintf(stderr, "pty_probe: no frame for a key in a minute\n");
+    if (!type_one_key(child, screen, down, waits)) {
       finish(child, screen);
       return 1;
     }
-    waits.push_back(us_since(typed));
-    // The rest of that frame, then a short pause as a typist makes.
-    const auto pause = Clock::now();
-    while (us_since(pause) < 20'000) pump(child, screen, 5);
   }
   finish(child, screen);
   const long long most = *std::max_element(waits.begin(), waits.end());
@@ -284,7 +347,8 @@ int main(int argc, char** argv) {
   }
   if (i >= argc) return usage();
   const std::string mode = argv[i++];
-  std::string marker, ready, during, seen;
+  std::string marker, ready, during, seen, keys, said;
+  int for_ms = 3000;
   if (mode == "first-frame") {
     if (i >= argc) return usage();
     marker = argv[i++];
@@ -301,11 +365,29 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (ready.empty() || during.empty() || seen.empty()) return usage();
+  } else if (mode == "command-wait") {
+    for (; i + 1 < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
+      const std::string opt = argv[i];
+      if (opt == "--ready")
+        ready = argv[i + 1];
+      else if (opt == "--keys")
+        keys = argv[i + 1];
+      else if (opt == "--said")
+        said = argv[i + 1];
+      else if (opt == "--seen")
+        seen = argv[i + 1];
+      else if (opt == "--for")
+        for_ms = std::max(0, std::atoi(argv[i + 1]));
+      else
+        return usage();
+    }
+    if (ready.empty() || keys.empty() || said.empty()) return usage();
   } else {
     return usage();
   }
   if (i >= argc || std::strcmp(argv[i], "--") != 0 || i + 1 >= argc) return usage();
   char** command = argv + i + 1;
-  return mode == "first-frame" ? first_frame(runs, cols, rows, quiet_ms, marker, command)
-                               : key_wait(cols, rows, ready, during, seen, command);
+  if (mode == "first-frame") return first_frame(runs, cols, rows, quiet_ms, marker, command);
+  if (mode == "command-wait") return command_wait(cols, rows, ready, keys, said, seen, for_ms, command);
+  return key_wait(cols, rows, ready, during, seen, command);
 }
