@@ -168,6 +168,21 @@ bool git_sees_worktree_change(const std::string& work_dir, const std::vector<std
   return !out || !out->empty();
 }
 
+std::optional<std::set<std::string>> git_worktree_changes(const std::string& work_dir,
+                                                          const std::vector<std::string>& paths) {
+  std::set<std::string> changed;
+  if (paths.empty()) return changed;
+  auto out = run_git_output(diff_args({"--name-only", "-z"}, paths), work_dir);
+  if (!out) return std::nullopt;
+  for (std::size_t pos = 0; pos < out->size();) {
+    const std::size_t nul = out->find('\0', pos);
+    const std::size_t end = nul == std::string::npos ? out->size() : nul;
+    changed.emplace(*out, pos, end - pos);
+    pos = end + 1;
+  }
+  return changed;
+}
+
 std::expected<void, std::string> add_with_git(const std::string& work_dir, const std::string& path,
                                               const std::string& driver) {
   // Required for this run: a filter that fails then fails the add, the

@@ -30,6 +30,9 @@ class FilterDrivers {
   // when no driver is configured.
   std::optional<std::string> driver_for(git_repository* repo, const std::string& path) const;
 
+  // Whether no driver is configured at all.
+  bool empty() const { return names_.empty(); }
+
  private:
   std::set<std::string, std::less<>> names_;
 };
@@ -46,6 +49,11 @@ std::optional<HunksByPath> git_worktree_hunks(const std::string& work_dir,
 // Whether git sees any of these paths changed in the work tree; true when
 // it cannot tell.
 bool git_sees_worktree_change(const std::string& work_dir, const std::vector<std::string>& paths);
+
+// The paths among these that git sees changed in the work tree; absent
+// when git fails.
+std::optional<std::set<std::string>> git_worktree_changes(const std::string& work_dir,
+                                                          const std::vector<std::string>& paths);
 
 // `git add` of exactly this path, whose driver is named. A failing filter
 // fails the add and leaves the index as it was.

@@ -58,6 +58,15 @@ bool config_true(git_config* config, const char* name) {
   return value != 0;
 }
 
+ConfigPtr config_snapshot(git_repository* repo) {
+  git_config* raw = nullptr;
+  if (git_repository_config_snapshot(&raw, repo) != 0) {
+    git_error_clear();
+    return nullptr;
+  }
+  return ConfigPtr(raw);
+}
+
 namespace {
 
 template <class Ptr, class Raw>

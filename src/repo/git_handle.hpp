@@ -96,6 +96,9 @@ std::expected<IndexPtr, std::string> open_index(git_repository* repo);
 // it does not.
 bool config_true(git_config* config, const char* name);
 
+// A snapshot of the repository's configuration; null when it cannot be read.
+ConfigPtr config_snapshot(git_repository* repo);
+
 // HEAD peeled to its commit or to its tree. On failure the library's error
 // code (GIT_EUNBORNBRANCH, GIT_ENOTFOUND, ...), its message left in place.
 std::expected<CommitPtr, int> peel_head_commit(git_repository* repo);

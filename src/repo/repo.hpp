@@ -174,15 +174,17 @@ class Repo {
 
   // ---- Commits, amend and details (commits.cpp, commit_hooks.cpp, details.cpp) ----
 
-  // Records the index as a commit on HEAD with the configured signature; on
-  // an unborn branch, as the branch's root commit. Intent-to-add entries are
+  // Records the index as a commit on HEAD, its author and committer as git
+  // would record them (see identity.hpp); on an unborn branch, as the
+  // branch's root commit. The message is stored as given. Intent-to-add entries are
   // not recorded. During a stopped merge the merged commits become further
   // parents and the merge state is cleared. Refused while the index or
   // HEAD is locked, as git refuses.
   std::expected<Oid, std::string> commit(const std::string& message) const;
-  // Replaces HEAD's commit: same parents and author name, the index's tree,
-  // the new message, author and committer time now. Refused during a merge,
-  // and while the index or HEAD is locked.
+  // Replaces HEAD's commit: same parents and author (name, e-mail and
+  // date), the index's tree, the new message, the committer git would
+  // record now. Refused during a merge, and while the index or HEAD is
+  // locked.
   std::expected<Oid, std::string> amend_commit(const std::string& message) const;
   // HEAD's full message; absent on any failure.
   std::optional<std::string> head_message() const;
@@ -208,6 +210,9 @@ class Repo {
   // when that is there too, else SQUASH_MSG alone; absent when there is
   // none (one that is not UTF-8 counts as none).
   std::optional<std::string> prepared_commit_message() const;
+  // core.commentChar as git reads it; absent when unset, or when git
+  // cannot read its configuration.
+  std::optional<std::string> comment_char_setting() const;
   // The commit against its first parent (or the empty tree): every file with
   // its hunks. Absent when the commit, its tree or the diff cannot be read.
   std::optional<CommitDetails> load_commit_details(const Oid& id) const;
@@ -282,6 +287,9 @@ class Repo {
   // Whether a rebase is stopped in the repository's git directory, whichever
   // backend git used; false when the repository cannot be opened.
   bool rebase_in_progress() const;
+  // Whether a git am is stopped there; false when the repository cannot be
+  // opened.
+  bool am_in_progress() const;
   // Replaces conflict block number section (counted from 0 in file order) of
   // the work-tree file by its ours or theirs lines. Every other byte, other
   // blocks and unclosed ones included, is written back as it was.

@@ -162,6 +162,9 @@ std::expected<void, std::string> add_unstatted_entry(git_index* index, const std
   entry.mode = mode;
   entry.id = id;
   entry.path = path.c_str();
+  // A file a sparse checkout leaves out stays out, as git reset leaves it.
+  if (const git_index_entry* old = git_index_get_bypath(index, path.c_str(), 0))
+    entry.flags_extended = old->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE;
   if (git_index_add(index, &entry) != 0) return git_failure();
   return {};
 }

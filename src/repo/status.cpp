@@ -18,8 +18,7 @@
 namespace repo {
 namespace {
 
-constexpr unsigned kStatusFlags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
-                                  GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+constexpr unsigned kUntrackedFlags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
 
 constexpr unsigned kWorktreeBits = GIT_STATUS_WT_NEW | GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_DELETED |
                                    GIT_STATUS_WT_TYPECHANGE | GIT_STATUS_WT_RENAMED;
@@ -28,9 +27,9 @@ constexpr unsigned kIndexBits = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFIED
 
 // The status list, restricted to exactly these paths when given (never an
 // empty list: no pathspec at all means every path).
-StatusListPtr read_status(git_repository* repo, const std::vector<std::string>* paths = nullptr) {
+StatusListPtr read_status(git_repository* repo, const std::vector<std::string>* paths, bool untracked) {
   git_status_options options = GIT_STATUS_OPTIONS_INIT;
-  options.flags = kStatusFlags;
+  options.flags = GIT_STATUS_OPT_EXCLUDE_SUBMODULES | (untracked ? kUntrackedFlags : 0u);
   std::optional<PathArray> specs;
   if (paths != nullptr) {
     specs.emplace(*paths);
@@ -148,8 +147,12 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
                                              const FilterDrivers& drivers,
                                              const std::vector<std::string>* paths, bool amend) {
   if (paths != nullptr && paths->empty()) return WorktreeStatus{};
-  auto list = read_status(repo, paths);
+  auto list = read_status(repo, paths, lists_untracked_files(repo));
   if (!list) return std::nullopt;
+  // Loaded by the status list.
+  git_index* index_raw = nullptr;
+  if (git_repository_index(&index_raw, repo) != 0) return std::nullopt;
+  const IndexPtr index(index_raw);
 
   // The entries first; then one work-tree diff and one staged diff over all
   // the files that need one, instead of a status request and a diff per
@@ -176,7 +179,7 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
       continue;
     }
 
-    if (bits & kWorktreeBits) {
+    if ((bits & kWorktreeBits) && !skips_worktree(index.get(), file_path->c_str())) {
       if (bits & GIT_STATUS_WT_NEW) {
         status.unstaged.push_back(
             with_hunks(*file_path, ChangeKind::Untracked, r.load_untracked_file_as_diff(*file_path), false));

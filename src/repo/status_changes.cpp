@@ -8,6 +8,7 @@
 #include "repo/filter_drivers.hpp"
 #include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
+#include "repo/status_diff.hpp"
 #include "repo/status_split.hpp"
 #include "utils/text.hpp"
 
@@ -19,6 +20,7 @@ enum class Change { None, Found, Failed };
 struct Search {
   std::atomic<bool>* found_anywhere;  // shared by the parts of a split
   git_repository* repo;
+  git_index* index;
   const FilterDrivers* drivers;
   bool found = false;
   bool worktree = false;  // in the diff of the work tree against the index
@@ -40,6 +42,9 @@ bool listed(const git_diff_delta& delta) {
 int stop_at_listed(const git_diff*, const git_diff_delta* delta, const char*, void* payload) {
   if (delta == nullptr || !listed(*delta)) return 1;  // left out, go on
   auto& search = *static_cast<Search*>(payload);
+  if (search.worktree && delta->status != GIT_DELTA_UNTRACKED &&
+      skips_worktree(search.index, delta->old_file.path ? delta->old_file.path : delta->new_file.path))
+    return 1;
   if (search.worktree && delta->status == GIT_DELTA_MODIFIED) {
     std::string p = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
     if (search.drivers->driver_for(search.repo, p)) {
@@ -85,10 +90,11 @@ Change first_change(git_repository* repo, const FilterDrivers& drivers, const st
     git_error_clear();
   }
 
-  Search search{&found_anywhere, repo, &drivers, false, false, {}};
+  Search search{&found_anywhere, repo, index.get(), &drivers, false, false, {}};
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-  options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
-                  GIT_DIFF_IGNORE_SUBMODULES;
+  options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_IGNORE_SUBMODULES;
+  if (lists_untracked_files(repo))
+    options.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
   std::optional<PathArray> specs;
   if (paths != nullptr) {
     specs.emplace(*paths);

@@ -250,6 +250,21 @@ TEST(ConflictContext, LabelsOfRealStops) {
     ASSERT_FALSE(t.git_result({"rebase", onto}).success());
     expect_context(t, {ConflictKind::Rebase, "target", "detached HEAD"});
   }
+  for (const bool detached : {false, true}) {
+    // git's own labels for an am: HEAD, and the patch by its subject.
+    SCOPED_TRACE(detached ? "git am on a detached HEAD" : "git am");
+    TempRepo t;
+    diverge(t);
+    t.git({"checkout", "-q", "topic"});
+    t.git({"commit", "-q", "--amend", "-m", "Change f on the topic\n\nWith a body."});
+    t.git({"checkout", "-q", "main"});
+    if (detached) t.git({"checkout", "-q", "--detach"});
+    const std::string patch = t.git({"format-patch", "-1", "--stdout", "topic"});
+    ASSERT_FALSE(t.git_result({"am", "-3"}, patch).success());
+    ASSERT_NE(t.read("f").find(">>>>>>> Change f on the topic\n"), std::string::npos) << t.read("f");
+    expect_context(
+        t, {ConflictKind::Am, detached ? t.rev_parse("HEAD").substr(0, 7) : "main", "Change f on the topic"});
+  }
   {
     SCOPED_TRACE("opened through the .git directory");
     TempRepo t;
@@ -324,6 +339,8 @@ TEST(ConflictContext, UnreadableStateFilesGiveFixedLabels) {
   t.write(".git/rebase-apply/head-name", "  refs/heads/feature/x \n");
   t.write(".git/rebase-apply/onto", "0000000\n");
   expect_context(t, {ConflictKind::Rebase, "target", "feature/x"});
+  t.write(".git/rebase-apply/applying", "");
+  expect_context(t, {ConflictKind::Am, "main", "patch"});
   fs::remove_all(t.path() + "/.git/rebase-apply");
 
   fs::create_directories(t.path() + "/.git/MERGE_HEAD");  // exists, cannot be read

@@ -124,6 +124,14 @@ row_of() {
 }
 
 keys() { tm send-keys -t "$E2E_SESSION" "$@"; }
+# c on the selected commit, the branch's name typed into the checkout prompt
+# and confirmed.
+checkout_branch() {
+  keys c
+  wait_for "checkout: "
+  type_text "$1"
+  keys Enter
+}
 # Literal text, each character a key.
 type_text() { tm send-keys -t "$E2E_SESSION" -l -- "$1"; }
 
