@@ -227,23 +227,47 @@ bool settled_start(Child& child, Screen& screen, const std::string& ready, char*
   return true;
 }
 
+enum class Next { Key, Done, GiveUp };
+
+struct KeyWaits {
+  std::size_t keys = 0;
+  long long most = 0;
+  long long median = 0;
+};
+
 // Types j and k in turn, each once the frame for the one before has come,
-// and adds each key's wait for its frame; false when a key got none.
-bool type_one_key(Child& child, Screen& screen, bool& down, std::vector<long long>& waits) {
-  const char key = down ? 'j' : 'k';
-  down = !down;
-  const auto typed = Clock::now();
-  (void)!write(child.fd, &key, 1);
-  pollfd p{child.fd, POLLIN, 0};
-  if (poll(&p, 1, 60'000) <= 0) {
-    std::fprintf(stderr, "pty_probe: no frame for a key in a minute\n");
-    return false;
+// while `next` (which looks at the screen) says so, and ends the program.
+// Nothing when a key got no frame in a minute or `next` gave up (it says
+// why).
+template <class NextStep>
+std::optional<KeyWaits> type_keys(Child& child, Screen& screen, NextStep next) {
+  std::vector<long long> waits;
+  bool down = true;
+  for (Next step; (step = next()) != Next::Done;) {
+    if (step == Next::GiveUp) {
+      finish(child, screen);
+      return std::nullopt;
+    }
+    const char key = down ? 'j' : 'k';
+    down = !down;
+    const auto typed = Clock::now();
+    (void)!write(child.fd, &key, 1);
+    pollfd p{child.fd, POLLIN, 0};
+    if (poll(&p, 1, 60'000) <= 0) {
+      std::fprintf(stderr, "pty_probe: no frame for a key in a minute\n");
+      finish(child, screen);
+      return std::nullopt;
+    }
+    waits.push_back(us_since(typed));
+    // The rest of that frame, then a short pause as a typist makes.
+    const auto pause = Clock::now();
+    while (us_since(pause) < 20'000) pump(child, screen, 5);
   }
-  waits.push_back(us_since(typed));
-  // The rest of that frame, then a short pause as a typist makes.
-  const auto pause = Clock::now();
-  while (us_since(pause) < 20'000) pump(child, screen, 5);
-  return true;
+  finish(child, screen);
+  if (waits.empty()) return KeyWaits{};
+  const long long most = *std::max_element(waits.begin(), waits.end());
+  std::sort(waits.begin(), waits.end());
+  return KeyWaits{waits.size(), most, waits[waits.size() / 2]};
 }
 
 int command_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& keys,
@@ -260,26 +284,19 @@ int command_wait(unsigned short cols, unsigned short rows, const std::string& re
     return 1;
   }
   const long long said_us = us_since(typed);
-  std::vector<long long> waits;
   std::optional<long long> seen_us;
-  bool down = true;
-  while (us_since(typed) < 1000LL * for_ms || (!seen.empty() && !seen_us)) {
+  const auto waits = type_keys(child, screen, [&] {
     if (!seen.empty() && !seen_us && screen.shows(seen)) seen_us = us_since(typed);
-    if (us_since(typed) > 60'000'000) {
+    if (us_since(typed) < 1000LL * for_ms || (!seen.empty() && !seen_us)) {
+      if (us_since(typed) <= 60'000'000) return Next::Key;
       std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], seen.c_str());
-      finish(child, screen);
-      return 1;
+      return Next::GiveUp;
     }
-    if (!type_one_key(child, screen, down, waits)) {
-      finish(child, screen);
-      return 1;
-    }
-  }
-  finish(child, screen);
-  const long long most = *std::max_element(waits.begin(), waits.end());
-  std::sort(waits.begin(), waits.end());
-  std::printf("said_us=%lld keys=%zu max_us=%lld median_us=%lld seen_us=%lld\n", said_us, waits.size(), most,
-              waits[waits.size() / 2], seen_us.value_or(-1));
+    return Next::Done;
+  });
+  if (!waits) return 1;
+  std::printf("said_us=%lld keys=%zu max_us=%lld median_us=%lld seen_us=%lld\n", said_us, waits->keys,
+              waits->most, waits->median, seen_us.value_or(-1));
   return 0;
 }
 
@@ -293,31 +310,22 @@ int key_wait(unsigned short cols, unsigned short rows, const std::string& ready,
     execl("/bin/sh", "sh", "-c", during.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::vector<long long> waits;
   std::optional<Clock::time_point> script_end, seen_at;
-  bool down = true;
-  while (true) {
+  const auto waits = type_keys(child, screen, [&] {
     if (!script_end) {
       int status;
       if (waitpid(script, &status, WNOHANG) == script) script_end = Clock::now();
     }
     if (script_end && !seen_at && screen.shows(seen)) seen_at = Clock::now();
-    if (seen_at && us_since(*seen_at) > 1'000'000) break;
+    if (seen_at && us_since(*seen_at) > 1'000'000) return Next::Done;
     if (script_end && us_since(*script_end) > 60'000'000) {
       std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], seen.c_str());
-      finish(child, screen);
-      return 1;
+      return Next::GiveUp;
     }
-    if (!type_one_key(child, screen, down, waits)) {
-      finish(child, screen);
-      return 1;
-    }
-  }
-  finish(child, screen);
-  const long long most = *std::max_element(waits.begin(), waits.end());
-  std::sort(waits.begin(), waits.end());
-  std::printf("keys=%zu max_us=%lld median_us=%lld reload_us=%lld\n", waits.size(), most,
-              waits[waits.size() / 2],
+    return Next::Key;
+  });
+  if (!waits) return 1;
+  std::printf("keys=%zu max_us=%lld median_us=%lld reload_us=%lld\n", waits->keys, waits->most, waits->median,
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::microseconds>(*seen_at - *script_end).count()));
   return 0;

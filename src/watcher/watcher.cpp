@@ -179,13 +179,14 @@ void run(utils::Sender<Message> changed, const std::string& git_dir) {
 }  // namespace
 
 void Burst::change(Clock::time_point at) {
-  if (!first_) first_ = at;
+  if (!waiting_) first_ = at;
+  waiting_ = true;
   last_ = at;
 }
 
 std::optional<Burst::Clock::time_point> Burst::due() const {
-  if (!first_) return std::nullopt;
-  return std::min(last_ + QUIET_PERIOD, *first_ + LONGEST_WAIT);
+  if (!waiting_) return std::nullopt;
+  return std::min(last_ + QUIET_PERIOD, first_ + LONGEST_WAIT);
 }
 
 std::string watch_failure(int errnum) {

@@ -44,10 +44,11 @@ class Burst {
   // Nothing while no change waits to be told of.
   std::optional<Clock::time_point> due() const;
   // The message went out: the next change starts a new burst.
-  void sent() { first_.reset(); }
+  void sent() { waiting_ = false; }
 
  private:
-  std::optional<Clock::time_point> first_;
+  bool waiting_ = false;
+  Clock::time_point first_{};
   Clock::time_point last_{};
 };
 
