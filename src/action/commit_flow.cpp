@@ -92,7 +92,7 @@ std::expected<void, std::string> make_commit(const repo::Repo& repo, const std::
   if (repo.commit_needs_git() || (!amend && repo.commit_ends_operation())) {
     auto file = utils::PrivateTempFile::create(dir, "tarnwick_commit_msg", ".txt", message);
     if (!file) return std::unexpected(file.error());
-    return repo::commit_with_git(repo.work_command_dir(), file->path(), amend);
+    return repo::commit_with_git(repo.git_place(), file->path(), amend);
   }
   auto made = amend ? repo.amend_commit(message) : repo.commit(message);
   if (!made) return std::unexpected(made.error());

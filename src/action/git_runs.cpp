@@ -2,14 +2,14 @@
 
 namespace action {
 
-state::FetchResult fetch_worker(const std::string& repo_path) {
-  return git_run_result<state::FetchResult>(
-      repo::run_git_to_completion({"fetch", "--all", "--prune"}, repo_path), "fetched", "fetch failed: ");
+state::FetchResult fetch_worker(const repo::GitPlace& place) {
+  return git_run_result<state::FetchResult>(repo::run_git_to_completion({"fetch", "--all", "--prune"}, place),
+                                            "fetched", "fetch failed: ");
 }
 
-state::PushResult push_worker(const std::string& branch, const std::string& repo_path) {
+state::PushResult push_worker(const std::string& branch, const repo::GitPlace& place) {
   return git_run_result<state::PushResult>(
-      repo::run_git_to_completion({"push", "-u", "origin", branch}, repo_path), "pushed " + branch,
+      repo::run_git_to_completion({"push", "-u", "origin", branch}, place), "pushed " + branch,
       "push failed: ");
 }
 

@@ -15,8 +15,8 @@
 namespace action {
 
 // The work of the background threads: one git run and its one result.
-state::FetchResult fetch_worker(const std::string& repo_path);
-state::PushResult push_worker(const std::string& branch, const std::string& repo_path);
+state::FetchResult fetch_worker(const repo::GitPlace& place);
+state::PushResult push_worker(const std::string& branch, const repo::GitPlace& place);
 
 // What a git run comes to on screen: the success text, or git's failure
 // text behind the prefix.

@@ -34,7 +34,7 @@ void move_to_selected(state::State& state, const repo::Repo& repo) {
     state.set_status("move failed: " + head.error());
     return;
   }
-  const auto run = repo::run_git(move_branch_args(*head, branch, target), repo.work_command_dir());
+  const auto run = repo::run_git(move_branch_args(*head, branch, target), repo.git_place());
   report_git_run(state, run, "move failed: ", "moved " + branch + " to " + target.short_hex());
 }
 

@@ -35,7 +35,7 @@ bool stopped_mid_rebase(const repo::GitFailure& failure, const repo::Repo& repo)
 
 std::expected<void, repo::GitFailure> run_continue(const repo::Repo& repo) {
   // git would otherwise wait in an editor no one sees for the message.
-  return repo::run_git({"rebase", "--continue"}, repo.work_command_dir(), {{"GIT_EDITOR", "true"}});
+  return repo::run_git({"rebase", "--continue"}, repo.git_place(), {{"GIT_EDITOR", "true"}});
 }
 
 void run_rebase(state::State& state, const repo::Repo& repo) {
@@ -51,7 +51,7 @@ void run_rebase(state::State& state, const repo::Repo& repo) {
       return;
     }
   }
-  const auto run = repo::run_git({"rebase", target, branch}, repo.work_command_dir());
+  const auto run = repo::run_git({"rebase", target, branch}, repo.git_place());
   if (run) {
     state.set_status("rebased " + branch + " onto " + target);
     state.reload_log_onto_tip(branch);
@@ -189,7 +189,7 @@ void continue_rebase(state::State& state, const repo::Repo& repo) {
 }
 
 void abort_rebase(state::State& state, const repo::Repo& repo) {
-  const auto run = repo::run_git({"rebase", "--abort"}, repo.work_command_dir());
+  const auto run = repo::run_git({"rebase", "--abort"}, repo.git_place());
   if (run) {
     end_rebase(state);
     state.set_status("rebase aborted");

@@ -8,6 +8,7 @@
 #include "action/commit_view_lists.hpp"
 #include "action/details_panel.hpp"
 #include "action/hotkey_panel.hpp"
+#include "action/log_commands.hpp"
 #include "action/paste.hpp"
 #include "action/rebase.hpp"
 #include "main/key_map.hpp"
@@ -139,8 +140,10 @@ void after_key(Session& s) {
 }  // namespace
 
 void show_first_frame(Session& s) {
-  // Uncommitted work is what the user most likely came for.
-  if (s.repo.has_changes()) (void)action::open_commit_view(s.state, s.repo);
+  // Uncommitted work is what the user most likely came for. A status that
+  // cannot be read is told at once, not first when Tab is pressed.
+  if (action::look_for_changes(s.state, s.repo).value_or(false))
+    (void)action::open_commit_view(s.state, s.repo);
   const tui::Size size = viewport::terminal_size(s.terminal);
   viewport::center_view_on_selected_row(s.state, size);
   // A terminal taller than what opening the view coloured shows the rest coloured too.

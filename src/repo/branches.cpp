@@ -126,7 +126,7 @@ std::expected<void, std::string> checkout_commit(const Repo& r, const Oid& id) {
   auto commit = find_commit(repo->get(), oid);
   if (!commit) return std::unexpected(commit.error());
   if (checkout_needs_git(repo->get(), commit->get()))
-    return checkout_with_git(repo->get(), r.work_command_dir(), commit->get(), std::nullopt);
+    return checkout_with_git(repo->get(), commit->get(), std::nullopt);
   return checkout_then_move_head(repo->get(), commit->get(),
                                  [&] { return git_repository_set_head_detached(repo->get(), &oid); });
 }
@@ -143,8 +143,7 @@ std::expected<void, std::string> checkout_local_branch(const Repo& r, const std:
   if (git_reference_peel(&commit_raw, branch->get(), GIT_OBJECT_COMMIT) != 0) return git_failure();
   ObjectPtr commit(commit_raw);
   auto* target = reinterpret_cast<git_commit*>(commit.get());
-  if (checkout_needs_git(repo->get(), target))
-    return checkout_with_git(repo->get(), r.work_command_dir(), target, name);
+  if (checkout_needs_git(repo->get(), target)) return checkout_with_git(repo->get(), target, name);
   const std::string refname = git_reference_name(branch->get());
   return checkout_then_move_head(repo->get(), reinterpret_cast<git_commit*>(commit.get()),
                                  [&] { return git_repository_set_head(repo->get(), refname.c_str()); });

@@ -77,7 +77,7 @@ bool index_rewritten(git_repository* repo, const Before& before) {
 // apply: files HEAD does not hold are removed first (with the directories
 // made for them), then the others are checked out from HEAD's commit.
 std::expected<void, std::string> write_head_versions(git_repository* repo, const std::string& workdir,
-                                                     const std::string& work_dir, git_tree* head,
+                                                     const GitPlace& place, git_tree* head,
                                                      const Before& before,
                                                      const std::vector<std::string>& paths) {
   std::vector<std::string> in_head;
@@ -100,7 +100,7 @@ std::expected<void, std::string> write_head_versions(git_repository* repo, const
   std::vector<std::string> args{"--literal-pathspecs", "checkout", "-q",
                                 to_oid(git_commit_id(head_commit->get())).hex(), "--"};
   args.insert(args.end(), in_head.begin(), in_head.end());
-  auto run = run_git(args, work_dir);
+  auto run = run_git(args, place);
   if (!run) return std::unexpected(std::move(run.error().message));
   return {};
 }
@@ -108,7 +108,7 @@ std::expected<void, std::string> write_head_versions(git_repository* repo, const
 // The library compares a filtered file's copy unfiltered and may take it
 // for changed: such a file is the user's only when git sees it changed, or
 // when its index entry is not HEAD's.
-void refine_users(git_repository* repo, const std::string& work_dir, git_tree* head, CheckoutPlan& plan) {
+void refine_users(git_repository* repo, const GitPlace& place, git_tree* head, CheckoutPlan& plan) {
   const FilterDrivers drivers = FilterDrivers::read(repo);
   if (drivers.empty()) return;
   std::vector<std::string> filtered;
@@ -123,7 +123,7 @@ void refine_users(git_repository* repo, const std::string& work_dir, git_tree* h
   }
   git_error_clear();
   if (filtered.empty()) return;
-  const auto changed = git_worktree_changes(work_dir, filtered);
+  const auto changed = git_worktree_changes(place, filtered);
   if (!changed) return;
   for (const std::string& path : filtered)
     if (!changed->contains(path)) plan.users.erase(path);
@@ -166,8 +166,7 @@ bool checkout_needs_git(git_repository* repo, git_commit* target) {
   return false;
 }
 
-std::expected<void, std::string> checkout_with_git(git_repository* repo, const std::string& work_dir,
-                                                   git_commit* target,
+std::expected<void, std::string> checkout_with_git(git_repository* repo, git_commit* target,
                                                    const std::optional<std::string>& branch) {
   // git would read such a name as an option.
   if (branch && branch->starts_with('-')) return std::unexpected("invalid branch name '" + *branch + "'");
@@ -182,7 +181,8 @@ std::expected<void, std::string> checkout_with_git(git_repository* repo, const s
   TreePtr target_tree(target_raw);
   auto plan = plan_checkout(repo, head.get(), target_tree.get());
   if (!plan) return git_failure();
-  refine_users(repo, work_dir, head.get(), *plan);
+  const GitPlace place = GitPlace::of(repo);
+  refine_users(repo, place, head.get(), *plan);
   const HeadState head_before = Repo::get_head(repo);
   const Before before = take_stamps(repo, workdir, paths_to_put_back(repo, head.get(), *plan));
 
@@ -193,7 +193,7 @@ std::expected<void, std::string> checkout_with_git(git_repository* repo, const s
     args.insert(args.end(), {"--detach", to_oid(git_commit_id(target)).hex()});
   }
   args.emplace_back("--");
-  auto run = run_git(args, work_dir);
+  auto run = run_git(args, place);
   if (run) return {};
   // git ran the post-checkout hook after a checkout that stands: its
   // status is the hook's.
@@ -204,7 +204,7 @@ std::expected<void, std::string> checkout_with_git(git_repository* repo, const s
   const bool index_written = index_rewritten(repo, before);
   if (written.empty() && !index_written) return std::unexpected(std::move(run.error().message));
   auto back = put_back(repo, *plan, written, index_written, [&](const std::vector<std::string>& paths) {
-    return write_head_versions(repo, workdir, work_dir, head.get(), before, paths);
+    return write_head_versions(repo, workdir, place, head.get(), before, paths);
   });
   return std::unexpected(checkout_failure(std::move(run.error().message), back));
 }

@@ -22,8 +22,7 @@ bool checkout_needs_git(git_repository* repo, git_commit* target);
 
 // `git checkout BRANCH`, or `git checkout --detach ID` when no branch is
 // given; the target is the commit either names.
-std::expected<void, std::string> checkout_with_git(git_repository* repo, const std::string& work_dir,
-                                                   git_commit* target,
+std::expected<void, std::string> checkout_with_git(git_repository* repo, git_commit* target,
                                                    const std::optional<std::string>& branch);
 
 }  // namespace repo

@@ -74,7 +74,7 @@ std::optional<std::string> Repo::prepared_commit_message() const {
 std::optional<std::string> Repo::comment_char_setting() const {
   // Asked of git: the library follows no include that depends on the
   // remotes, where a per-repository setting may live.
-  auto value = run_git_output({"config", "--get", "core.commentChar"}, work_command_dir());
+  auto value = run_git_output({"config", "--get", "core.commentChar"}, git_place());
   if (!value) return std::nullopt;
   if (value->ends_with('\n')) value->pop_back();
   return std::move(*value);

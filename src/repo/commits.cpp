@@ -119,7 +119,7 @@ std::expected<Oid, std::string> Repo::commit(const std::string& message) const {
   auto repo = open_repository(path);
   if (!repo) return Error(repo.error());
   // Asked before the locks: it runs git.
-  auto who = commit_identities(work_command_dir());
+  auto who = commit_identities(git_place());
   if (!who) return Error(who.error());
   // As git commit holds it: no other git rewrites the index under the commit.
   auto lock = IndexLock::take(repo->get());
@@ -157,7 +157,7 @@ std::expected<Oid, std::string> Repo::amend_commit(const std::string& message) c
   if (!repo) return Error(repo.error());
   // Amending would drop the merge being concluded, as git refuses to.
   if (merge_in_progress(repo->get())) return Error("You are in the middle of a merge -- cannot amend.");
-  auto committer = committer_identity(work_command_dir());
+  auto committer = committer_identity(git_place());
   if (!committer) return Error(committer.error());
   auto lock = IndexLock::take(repo->get());
   if (!lock) return Error(lock.error());

@@ -55,8 +55,9 @@ std::string head_label(const HeadState& head) {
 
 ConflictContext Repo::detect_conflict_context() const {
   ConflictContext context{"ours", "theirs", ConflictKind::None};
-  if (workdir.empty()) return context;
-  const std::string git_dir = workdir_path(".git");
+  // The git directory as opened: the work tree's ".git" may be a file (a
+  // linked work tree), or not there at all (core.worktree).
+  if (workdir.empty() || git_dir.empty()) return context;
 
   // A stopped git am keeps its state where a rebase of the apply backend
   // does, but its sides are those of a merge: HEAD, and the patch, named
@@ -141,9 +142,11 @@ std::expected<void, std::string> Repo::resolve_conflict(const std::string& file,
   const std::string& text = entry->bytes;
   if (!utils::is_valid_utf8(text)) return utils::os_failure("Failed to read file: ", EILSEQ);
 
+  auto handle = open_repository(path);
+  const std::size_t size = handle ? conflict_marker_size(handle->get(), file) : kDefaultConflictMarkerSize;
   // The blocks are those the staging view lists, so section i is the i-th
   // one shown; an index past them names nothing that can be resolved.
-  const auto blocks = scan_conflict_blocks(text);
+  const auto blocks = scan_conflict_blocks(text, size);
   if (section >= blocks.size()) return std::unexpected(std::string("conflict section not found"));
   const ConflictBlock& block = blocks[section];
   std::string out;
@@ -161,7 +164,6 @@ std::expected<void, std::string> Repo::resolve_conflict(const std::string& file,
     if (out.ends_with('\r')) out.pop_back();
   }
 
-  auto handle = open_repository(path);
   const std::string scratch = handle ? git_repository_path(handle->get()) : std::string();
   auto written = write_worktree_file(*full, scratch, out, entry->mode & 07777);
   if (!written) return utils::os_failure("Failed to write file: ", written.error());
@@ -173,7 +175,9 @@ std::size_t Repo::conflict_blocks_left(const std::string& file) const {
   if (!full) return 0;
   auto entry = read_worktree_entry_at(*full);
   if (!entry || entry->kind != EntryKind::Regular) return 0;
-  return scan_conflict_blocks(entry->bytes).size();
+  auto handle = open_repository(path);
+  const std::size_t size = handle ? conflict_marker_size(handle->get(), file) : kDefaultConflictMarkerSize;
+  return scan_conflict_blocks(entry->bytes, size).size();
 }
 
 }  // namespace repo

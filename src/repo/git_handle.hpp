@@ -89,6 +89,10 @@ std::string last_git_error(std::string_view fallback = "unknown error");
 // That text as the failure of an operation the library refused.
 inline std::unexpected<std::string> git_failure() { return std::unexpected(last_git_error()); }
 
+// A directory as the library names it (git_repository_path, _workdir,
+// _commondir), without its final slash; empty for none.
+std::string library_dir(const char* dir);
+
 // The repository's index; the error is the library's message.
 std::expected<IndexPtr, std::string> open_index(git_repository* repo);
 

@@ -34,9 +34,9 @@ std::optional<std::string_view> ident_date(std::string_view ident) {
 
 // What `git var` says for GIT_AUTHOR_IDENT or GIT_COMMITTER_IDENT, its
 // final line feed dropped.
-std::expected<std::string, std::string> git_ident(const std::string& work_dir, const std::string& variable,
+std::expected<std::string, std::string> git_ident(const GitPlace& place, const std::string& variable,
                                                   const GitEnv& added = {}) {
-  auto ran = run_git_output({"var", variable}, work_dir, added);
+  auto ran = run_git_output({"var", variable}, place, added);
   if (!ran) return Error(std::move(ran.error().message));
   std::string ident = std::move(*ran);
   if (ident.ends_with('\n')) ident.pop_back();
@@ -56,8 +56,8 @@ std::expected<SignaturePtr, std::string> signature_from_ident(std::string_view i
   return SignaturePtr(raw);
 }
 
-std::expected<CommitIdentities, std::string> commit_identities(const std::string& work_dir) {
-  auto author_ident = git_ident(work_dir, "GIT_AUTHOR_IDENT");
+std::expected<CommitIdentities, std::string> commit_identities(const GitPlace& place) {
+  auto author_ident = git_ident(place, "GIT_AUTHOR_IDENT");
   if (!author_ident) return Error(author_ident.error());
   auto author = signature_from_ident(*author_ident);
   if (!author) return Error(author.error());
@@ -66,15 +66,15 @@ std::expected<CommitIdentities, std::string> commit_identities(const std::string
   GitEnv same_moment;
   if (std::getenv("GIT_AUTHOR_DATE") == nullptr && std::getenv("GIT_COMMITTER_DATE") == nullptr)
     same_moment.emplace_back("GIT_COMMITTER_DATE", "@" + std::string(*ident_date(*author_ident)));
-  auto committer_ident = git_ident(work_dir, "GIT_COMMITTER_IDENT", same_moment);
+  auto committer_ident = git_ident(place, "GIT_COMMITTER_IDENT", same_moment);
   if (!committer_ident) return Error(committer_ident.error());
   auto committer = signature_from_ident(*committer_ident);
   if (!committer) return Error(committer.error());
   return CommitIdentities{std::move(*author), std::move(*committer)};
 }
 
-std::expected<SignaturePtr, std::string> committer_identity(const std::string& work_dir) {
-  auto ident = git_ident(work_dir, "GIT_COMMITTER_IDENT");
+std::expected<SignaturePtr, std::string> committer_identity(const GitPlace& place) {
+  auto ident = git_ident(place, "GIT_COMMITTER_IDENT");
   if (!ident) return Error(ident.error());
   return signature_from_ident(*ident);
 }

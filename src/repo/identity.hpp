@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "repo/git_cli.hpp"
 #include "repo/git_handle.hpp"
 
 namespace repo {
@@ -17,13 +18,13 @@ struct CommitIdentities {
   SignaturePtr committer;
 };
 
-// The author and committer of a commit made now from the work directory.
+// The author and committer of a commit made now in the repository.
 // As in one git commit, both carry the same moment unless a variable dates
 // one of them. Fails with git's reason when git knows no identity.
-std::expected<CommitIdentities, std::string> commit_identities(const std::string& work_dir);
+std::expected<CommitIdentities, std::string> commit_identities(const GitPlace& place);
 
 // The committer alone, as an amend records it.
-std::expected<SignaturePtr, std::string> committer_identity(const std::string& work_dir);
+std::expected<SignaturePtr, std::string> committer_identity(const GitPlace& place);
 
 // A signature from git's form "Name <email> 1700000000 +0100" (a final line
 // feed allowed); a failure names the text when it is not of that form.

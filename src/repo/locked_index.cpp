@@ -73,6 +73,11 @@ std::expected<LockedIndex, std::string> LockedIndex::take(git_repository* repo) 
   locked.index_.reset(raw);
   if (git_repository_set_index(repo, raw) != 0) return git_failure();
   locked.repo_ = repo;
+  // An index opened on its own trusts file modes and links and tells case
+  // apart; the repository's own index takes core.filemode, core.symlinks
+  // and core.ignorecase, and so must this one, or a file system that drops
+  // executable bits or cannot make links rewrites the entries' modes.
+  if (git_index_set_caps(raw, GIT_INDEX_CAPABILITY_FROM_OWNER) != 0) return git_failure();
   return locked;
 }
 

@@ -14,6 +14,7 @@
 #include "repo/commit.hpp"
 #include "repo/conflict_context.hpp"
 #include "repo/diff.hpp"
+#include "repo/git_cli.hpp"
 #include "repo/index_snapshot.hpp"
 
 struct git_repository;
@@ -68,6 +69,11 @@ class Repo {
   std::string path;     // exactly as given; every operation reopens it
   std::string name;     // display name
   std::string workdir;  // absolute work directory without a trailing "/"; empty when bare
+  // The repository's own git directory (a linked work tree's own one), and
+  // the one whose references and objects it shares (the same directory
+  // unless it is a linked work tree); absolute, without a trailing "/".
+  std::string git_dir;
+  std::string common_dir;
   std::vector<Commit> commits;
   commit_graph::Graph graph;
   BranchMap branches;
@@ -133,6 +139,8 @@ class Repo {
   // Where git commands that act on the work tree run: the work directory,
   // since `path` may name the .git directory; `path` itself when bare.
   const std::string& work_command_dir() const { return workdir.empty() ? path : workdir; }
+  // The git directory and work tree every git run is given.
+  GitPlace git_place() const { return GitPlace(git_dir, workdir); }
 
   // ---- Work-tree status and diffs (status.cpp, status_changes.cpp, status_diff.cpp) ----
 
@@ -228,6 +236,9 @@ class Repo {
   std::optional<std::string> remote_host_name() const;
   // Whether the commit is HEAD's commit or one of its ancestors.
   bool is_ancestor_of_head(const Oid& id) const;
+  // Whether a shallow clone's history stops at the commit: git sees it
+  // without parents, and its parents' objects are not there.
+  bool is_shallow_boundary(const Oid& id) const;
   // The same for the loaded commit at the position, from the marks of the
   // load where they serve, else asked of the repository.
   bool is_ancestor_of_head_at(std::size_t position) const;
@@ -281,8 +292,8 @@ class Repo {
   // ---- Conflicts (conflicts.cpp) ----
 
   // Which operation stopped on conflicts and labels for its two sides, from
-  // the state files in the work tree's ".git" and the loaded branches and
-  // HEAD. Opens no repository and cannot fail.
+  // the state files in `git_dir` and the loaded branches and HEAD. Opens no
+  // repository and cannot fail.
   ConflictContext detect_conflict_context() const;
   // Whether a rebase is stopped in the repository's git directory, whichever
   // backend git used; false when the repository cannot be opened.

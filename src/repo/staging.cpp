@@ -272,7 +272,7 @@ std::expected<void, std::string> stage_filtered_hunk(const Repo& r, const std::s
   if (work->kind == EntryKind::Missing) return utils::os_failure("failed to read file: ", ENOENT);
   if (work->kind == EntryKind::Other) return unreadable(*work);
   if (!is_whole_file(hunk, work->bytes)) return std::unexpected(std::string(kHunkLocationError));
-  return add_with_git(r.work_command_dir(), file, driver);
+  return add_with_git(r.git_place(), file, driver);
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ std::expected<void, std::string> Repo::stage_file(const std::string& file) const
   // Only git runs the file's filter on its way into the index.
   if (auto driver = filter_driver_at(handle->get(), file)) {
     handle->reset();
-    return add_with_git(work_command_dir(), file, *driver);
+    return add_with_git(git_place(), file, *driver);
   }
   auto index = LockedIndex::take(handle->get());
   if (!index) return std::unexpected(index.error());
@@ -438,7 +438,7 @@ std::expected<void, std::string> Repo::unstage_hunk(const std::string& file, con
 }
 
 std::expected<void, std::string> Repo::discard_file(const std::string& file, bool untracked) const {
-  if (!untracked) return discard_tracked_file(work_command_dir(), file);
+  if (!untracked) return discard_tracked_file(git_place(), file);
   // The entry itself: a link goes, not what it points at; a directory is
   // never removed with what it holds.
   auto full = checked_worktree_path(workdir, file);

@@ -124,7 +124,7 @@ void fill_hunks(std::vector<WorktreeFile>& files, const std::vector<std::size_t>
 void fill_filtered_hunks(const Repo& r, std::vector<WorktreeFile>& files,
                          const std::vector<std::size_t>& which, const std::vector<std::string>& paths) {
   if (which.empty()) return;
-  auto hunks = git_worktree_hunks(r.work_command_dir(), paths);
+  auto hunks = git_worktree_hunks(r.git_place(), paths);
   if (!hunks) return;
   std::set<std::string, std::less<>> unchanged;
   for (std::size_t i : which) {
@@ -173,7 +173,7 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
       file.path = *file_path;
       file.kind = ChangeKind::Conflicted;
       if (auto text = read_worktree_entry(r.workdir_path(*file_path)); text && utils::is_valid_utf8(*text))
-        file.conflict_sections = parse_conflict_sections(*text);
+        file.conflict_sections = parse_conflict_sections(*text, conflict_marker_size(repo, *file_path));
       file.additions = file.conflict_sections.size();
       status.unstaged.push_back(std::move(file));
       continue;

@@ -147,7 +147,7 @@ std::optional<bool> search_split(const Repo& r, git_repository* repo, const Filt
     if (rest == Change::Failed) return std::nullopt;
     if (rest == Change::Found) return true;
   }
-  return git_sees_worktree_change(r.work_command_dir(), all);
+  return git_sees_worktree_change(r.git_place(), all);
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ std::expected<bool, std::string> Repo::look_for_changes() const {
   std::string error;
   const Change change = first_change(repo, drivers, nullptr, found, filtered, &error);
   if (change == Change::Failed) return std::unexpected(std::move(error));
-  return change == Change::Found || git_sees_worktree_change(work_command_dir(), filtered);
+  return change == Change::Found || git_sees_worktree_change(git_place(), filtered);
 }
 
 std::optional<bool> has_changes_split(const Repo& r, std::size_t parts) {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <expected>
-#include <filesystem>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -50,7 +50,7 @@ class Inotify {
   // below it that still exists, cannot be watched.
   std::expected<void, Stop> watch_root(const std::string& root) {
     if (fd_ < 0) return std::unexpected(Stop{watch_failure(init_errno_)});
-    root_ = root;
+    roots_.push_back(root);
     return watch_tree(root);
   }
 
@@ -134,7 +134,7 @@ class Inotify {
   void handle(const inotify_event& e) {
     if (e.mask & IN_Q_OVERFLOW) {
       // Directories made while events were lost are not watched yet.
-      (void)watch_tree(root_);
+      for (const std::string& root : roots_) (void)watch_tree(root);
       return;
     }
     if (e.mask & IN_IGNORED) {
@@ -151,18 +151,30 @@ class Inotify {
 
   int fd_;
   int init_errno_;
-  std::string root_;
+  std::vector<std::string> roots_;
   std::unordered_map<int, std::string> dirs_;
 };
+
+// The directories to watch, none inside another: a linked work tree's git
+// directory lies in the common one's "worktrees".
+std::vector<std::string> watched_roots(const std::string& git_dir, const std::string& common_dir) {
+  const auto inside = [](const std::string& dir, const std::string& top) {
+    return dir == top || dir.starts_with(top + "/");
+  };
+  if (inside(git_dir, common_dir)) return {common_dir};
+  if (inside(common_dir, git_dir)) return {git_dir};
+  return {git_dir, common_dir};
+}
 
 // Ends the thread; a failure worth telling of is its last message.
 void stop(utils::Sender<Message>& changed, const Stop& why) {
   if (!why.quiet) changed.send(Message{why.why});
 }
 
-void run(utils::Sender<Message> changed, const std::string& git_dir) {
+void run(utils::Sender<Message> changed, const std::vector<std::string>& roots) {
   Inotify inotify;
-  if (auto watched = inotify.watch_root(git_dir); !watched) return stop(changed, watched.error());
+  for (const std::string& root : roots)
+    if (auto watched = inotify.watch_root(root); !watched) return stop(changed, watched.error());
   Burst burst;
   for (;;) {
     const auto got = inotify.wait_and_read(burst.due());
@@ -206,12 +218,13 @@ std::string watch_failure(int errnum) {
   return "Failed to watch .git directory: " + why;
 }
 
-utils::Receiver<Message> watch_git_dir(const std::string& repo_path) {
+utils::Receiver<Message> watch_git_dir(const std::string& git_dir, const std::string& common_dir) {
   auto [sender, receiver] = utils::make_channel<Message>();
-  std::string git_dir = (std::filesystem::path(repo_path) / ".git").string();
-  utils::spawn_detached([sender = std::move(sender),
-                         git_dir = std::move(git_dir)]() mutable { run(std::move(sender), git_dir); },
-                        tui::fatal);
+  utils::spawn_detached(
+      [sender = std::move(sender), roots = watched_roots(git_dir, common_dir)]() mutable {
+        run(std::move(sender), roots);
+      },
+      tui::fatal);
   return std::move(receiver);
 }
 

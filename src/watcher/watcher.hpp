@@ -24,13 +24,14 @@ struct Message {
   std::optional<std::string> failure;
 };
 
-// Starts the thread on `repo_path` joined with ".git" and returns at once.
-// Where there is no such directory (a bare repository) the thread ends
-// quietly; a failure to watch one that is there (the system's limit of
-// inotify watches reached, say) is sent first. Once the thread has ended the
-// receiver reports its sender gone; the program runs on without reloading by
-// itself.
-utils::Receiver<Message> watch_git_dir(const std::string& repo_path);
+// Starts the thread on the repository's git directory and the common one it
+// shares references and objects with (a linked work tree's; the same
+// directory otherwise), and returns at once. Where there is no such
+// directory the thread ends quietly; a failure to watch one that is there
+// (the system's limit of inotify watches reached, say) is sent first. Once
+// the thread has ended the receiver reports its sender gone; the program
+// runs on without reloading by itself.
+utils::Receiver<Message> watch_git_dir(const std::string& git_dir, const std::string& common_dir);
 
 // ---- When a burst of changes is told of (watcher.cpp) ----
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/render.hpp"
+#include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
 #include "support/env_guard.hpp"
 #include "support/frames.hpp"
@@ -91,6 +92,47 @@ TEST(EventLoop, StartsInTheStagingViewOverUncommittedWork) {
   LoopSession clean(open_repo(t), kScreen);
   app::show_first_frame(clean.loop);
   EXPECT_FALSE(clean.state.commit_view);
+}
+
+// An index the library cannot read starts in the log with the reason in
+// the status bar, in the library's words, as Tab would give it.
+TEST(EventLoop, StartsWithWhyTheStatusCannotBeRead) {
+  struct Case {
+    const char* name;
+    std::function<void(TempRepo&)> make;
+  };
+  const Case cases[] = {
+      {"split index",
+       [](TempRepo& t) {
+         t.git({"-c", "core.splitIndex=true", "update-index", "--split-index"});
+       }},
+      {"sparse index",
+       [](TempRepo& t) {
+         t.git({"sparse-checkout", "set", "--cone", "--sparse-index", "dir"});
+       }},
+      {"damaged index", [](TempRepo& t) { t.write(".git/index", "not an index"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRepo t;
+    t.write("a.txt", "a\n").write("dir/d.txt", "d\n").write("out/o.txt", "o\n").commit("base");
+    t.write("a.txt", "changed\n");
+    c.make(t);
+    auto handle = repo::open_repository(t.path());
+    ASSERT_TRUE(handle);
+    git_index* raw = nullptr;
+    ASSERT_NE(git_repository_index(&raw, handle->get()), 0);
+    const std::string library = repo::last_git_error();
+    handle->reset();
+
+    LoopSession run(open_repo(t), kScreen);
+    app::show_first_frame(run.loop);
+    EXPECT_FALSE(run.state.commit_view);
+    ASSERT_TRUE(run.state.status_message);
+    EXPECT_EQ(run.state.status_message->text, "failed to read the status: " + library);
+    EXPECT_NE(testing_support::screen_text(run.terminal.last_frame()).find("failed to read the status: "),
+              std::string::npos);
+  }
 }
 
 tui::Event ctrl(char32_t c) { return KeyEvent::character(c, tui::KeyModifiers::CONTROL); }

@@ -22,6 +22,11 @@ struct LoopSession : Session {
     watcher_sender = std::move(tx);
     watcher = std::move(rx);
   }
+  // A load left running when the test program ends would still hold the
+  // library's objects, which the leak check then reports.
+  ~LoopSession() { loop.loader.wait(); }
+  LoopSession(const LoopSession&) = delete;
+  LoopSession& operator=(const LoopSession&) = delete;
 
   app::Pass pass() { return app::run_pass(loop); }
   // One pass that takes this event.

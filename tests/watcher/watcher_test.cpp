@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -40,20 +41,26 @@ bool stays_silent(utils::Receiver<watcher::Message>& changes) {
   return !changes.recv_for(SILENT_FOR).has_value();
 }
 
-// Starts watching and returns once the watches are in place: a probe write
-// has come through, and every message it caused has been taken.
-utils::Receiver<watcher::Message> watch(const std::string& path) {
-  auto changes = watcher::watch_git_dir(path);
+// Starts watching the repository's git directories and returns once the
+// watches are in place: a probe write into the one given has come through,
+// and every message it caused has been taken.
+utils::Receiver<watcher::Message> watch_dirs(const std::string& git_dir, const std::string& common_dir) {
+  auto changes = watcher::watch_git_dir(git_dir, common_dir);
   const auto deadline = std::chrono::steady_clock::now() + ARRIVES_WITHIN;
   bool ready = false;
   while (!ready && std::chrono::steady_clock::now() < deadline) {
-    write_file(path + "/.git/watch-probe", "probe");
+    write_file(git_dir + "/watch-probe", "probe");
     ready = changes.recv_for(SILENT_FOR).has_value();
   }
   EXPECT_TRUE(ready) << "the watcher never saw a write";
   while (changes.recv_for(SILENT_FOR)) {
   }
   return changes;
+}
+
+// The same for the .git directory of an ordinary work tree.
+utils::Receiver<watcher::Message> watch(const std::string& path) {
+  return watch_dirs(path + "/.git", path + "/.git");
 }
 
 TEST(Watcher, OneWriteOneMessage) {
@@ -155,16 +162,78 @@ TEST(Watcher, NewDirectoriesAreWatched) {
 }
 
 TEST(Watcher, NothingToWatchEndsQuietly) {
-  TempRepo bare(false);
-  bare.git({"init", "-q", "--bare"});
-  for (const std::string& path : {bare.path() + "/missing", bare.path()}) {
-    SCOPED_TRACE(path);
-    auto changes = watcher::watch_git_dir(path);
+  TempRepo t;
+  const std::string git_dir = t.path() + "/.git";
+  const std::string missing = t.path() + "/missing";
+  for (const auto& [git, common] : {std::pair{missing, missing}, {git_dir, missing}, {missing, git_dir}}) {
+    SCOPED_TRACE(git + " " + common);
+    auto changes = watcher::watch_git_dir(git, common);
     std::optional<watcher::Message> got;
     Poll poll = Poll::Empty;
     testing_support::wait_until([&] { return (poll = changes.try_recv(got)) != Poll::Empty; },
                                 ARRIVES_WITHIN);
     EXPECT_EQ(poll, Poll::Disconnected);
+  }
+}
+
+// Wherever the git directory lies, what git changes in the repository the
+// program opened arrives: a work tree outside its git directory
+// (core.worktree, opened at the git directory), a separate git directory
+// and a linked work tree (each opened at its work tree, whose .git is a
+// file), whose references live in the common git directory and its HEAD in
+// a git directory of its own, and a bare repository.
+TEST(Watcher, WatchesTheGitDirectoryTheRepositoryWasOpenedWith) {
+  struct Layout {
+    const char* name;
+    std::function<std::string(TempRepo&)> make;     // sets up the layout and gives the path to open
+    std::vector<std::vector<std::string>> changes;  // git commands run in t, each a change to see
+  };
+  const Layout layouts[] = {
+      {"core.worktree",
+       [](TempRepo& t) {
+         t.git({"config", "core.worktree", t.path() + "/../elsewhere"});
+         std::filesystem::create_directories(t.path() + "/../elsewhere");
+         return t.path() + "/.git";
+       },
+       {{"branch", "seen"}}},
+      {"separate git directory",
+       [](TempRepo& t) {
+         t.git(
+             {"init", "-q", "--separate-git-dir", t.path() + "/../separate.git", t.path() + "/../separate"});
+         t.git_in(t.path() + "/../separate", {"commit", "-q", "--allow-empty", "-m", "first"});
+         return t.path() + "/../separate";
+       },
+       {{"-C", "../separate", "branch", "seen"}}},
+      {"linked work tree",
+       [](TempRepo& t) {
+         t.git({"worktree", "add", "-q", "-b", "linked", t.path() + "/../linked"});
+         return t.path() + "/../linked";
+       },
+       {{"branch", "seen"}, {"-C", "../linked", "checkout", "-q", "--detach"}}},
+      {"bare",
+       [](TempRepo& t) {
+         t.git({"clone", "-q", "--bare", t.path(), t.path() + "/../bare.git"});
+         return t.path() + "/../bare.git";
+       },
+       {{"--git-dir=../bare.git", "branch", "seen"}}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    TempRepo t;
+    t.commit("first");
+    const std::string path = layout.make(t);
+    auto opened = repo::Repo::open(path, 2000);
+    ASSERT_TRUE(opened) << opened.error().message;
+    auto changes = watch_dirs(opened->git_dir, opened->common_dir);
+    for (std::size_t i = 0; i < layout.changes.size(); ++i) {
+      SCOPED_TRACE(layout.changes[i].back());
+      // Only news of the change before this one may be waiting.
+      if (i > 0)
+        while (changes.recv_for(SILENT_FOR)) {
+        }
+      t.git(layout.changes[i]);
+      EXPECT_TRUE(message_arrives(changes));
+    }
   }
 }
 
@@ -258,7 +327,7 @@ TEST(Watcher, AFailureToWatchIsSentOnceBeforeTheEnd) {
     // Not even root: the permissions must count.
     if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) ::_exit(1);
     ::chmod((t.path() + "/.git").c_str(), 0);
-    auto changes = watcher::watch_git_dir(t.path());
+    auto changes = watcher::watch_git_dir(t.path() + "/.git", t.path() + "/.git");
     std::string said;
     auto first = changes.recv_for(std::chrono::milliseconds(10'000));
     said = !first ? "(nothing)" : first->failure ? *first->failure : "(a change)";
