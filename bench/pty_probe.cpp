@@ -20,6 +20,15 @@
 //         keys=N max_us=M median_us=D reload_us=R
 //       where R runs from the end of SCRIPT to MARKER2.
 //
+//   pty_probe [--size COLSxROWS] command-wait --ready MARKER --keys KEYS
+//             --said TEXT [--seen MARKER2] [--for MS] -- COMMAND...
+//       Starts COMMAND, waits for MARKER, types KEYS (one of the program's
+//       own commands) and times until TEXT (its word in the status bar)
+//       shows; then types j and k as key-wait does, for MS milliseconds
+//       (default 3000) and until MARKER2 has shown. Prints
+//         said_us=S keys=N max_us=M median_us=D seen_us=R
+//       where R runs from the last of KEYS to MARKER2 (-1 without one).
+//
 // Text is matched after escape sequences are dropped from the output, so a
 // marker must be drawn in one piece (a word, an id).
 
@@ -54,7 +63,9 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: pty_probe [--runs N] [--size COLSxROWS] [--quiet MS] first-frame MARKER -- COMMAND...\n"
-      "       pty_probe [--size COLSxROWS] key-wait --ready M --during SCRIPT --seen M2 -- COMMAND...\n");
+      "       pty_probe [--size COLSxROWS] key-wait --ready M --during SCRIPT --seen M2 -- COMMAND...\n"
+      "       pty_probe [--size COLSxROWS] command-wait --ready M --keys KEYS --said TEXT [--seen M2]\n"
+      "                 [--for MS] -- COMMAND...\n");
   return 2;
 }
 
@@ -199,41 +210,43 @@ int first_frame(int runs, unsigned short cols, unsigned short rows, int quiet_ms
   return 0;
 }
 
-int key_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& during,
-             const std::string& seen, char** argv) {
-  Screen screen;
-  Child child = spawn(argv, cols, rows);
+// Waits for READY, then until the screen has been quiet for 300 ms: nothing
+// is timed before.
+bool settled_start(Child& child, Screen& screen, const std::string& ready, char** argv) {
   if (!wait_for(child, screen, ready, 120'000'000)) {
     std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], ready.c_str());
     finish(child, screen);
-    return 1;
+    return false;
   }
-  // Let the start settle: nothing is timed before the screen is quiet.
   while (true) {
     pollfd p{child.fd, POLLIN, 0};
     if (poll(&p, 1, 300) <= 0) break;
     pump(child, screen, 0);
   }
   screen.forget();
-  const pid_t script = fork();
-  if (script == 0) {
-    execl("/bin/sh", "sh", "-c", during.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  return true;
+}
+
+enum class Next { Key, Done, GiveUp };
+
+struct KeyWaits {
+  std::size_t keys = 0;
+  long long most = 0;
+  long long median = 0;
+};
+
+// Types j and k in turn, each once the frame for the one before has come,
+// while `next` (which looks at the screen) says so, and ends the program.
+// Nothing when a key got no frame in a minute or `next` gave up (it says
+// why).
+template <class NextStep>
+std::optional<KeyWaits> type_keys(Child& child, Screen& screen, NextStep next) {
   std::vector<long long> waits;
-  std::optional<Clock::time_point> script_end, seen_at;
   bool down = true;
-  while (true) {
-    if (!script_end) {
-      int status;
-      if (waitpid(script, &status, WNOHANG) == script) script_end = Clock::now();
-    }
-    if (script_end && !seen_at && screen.shows(seen)) seen_at = Clock::now();
-    if (seen_at && us_since(*seen_at) > 1'000'000) break;
-    if (script_end && us_since(*script_end) > 60'000'000) {
-      std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], seen.c_str());
+  for (Next step; (step = next()) != Next::Done;) {
+    if (step == Next::GiveUp) {
       finish(child, screen);
-      return 1;
+      return std::nullopt;
     }
     const char key = down ? 'j' : 'k';
     down = !down;
@@ -243,7 +256,7 @@ int key_wait(unsigned short cols, unsigned short rows, const std::string& ready,
     if (poll(&p, 1, 60'000) <= 0) {
       std::fprintf(stderr, "pty_probe: no frame for a key in a minute\n");
       finish(child, screen);
-      return 1;
+      return std::nullopt;
     }
     waits.push_back(us_since(typed));
     // The rest of that frame, then a short pause as a typist makes.
@@ -251,10 +264,68 @@ int key_wait(unsigned short cols, unsigned short rows, const std::string& ready,
     while (us_since(pause) < 20'000) pump(child, screen, 5);
   }
   finish(child, screen);
+  if (waits.empty()) return KeyWaits{};
   const long long most = *std::max_element(waits.begin(), waits.end());
   std::sort(waits.begin(), waits.end());
-  std::printf("keys=%zu max_us=%lld median_us=%lld reload_us=%lld\n", waits.size(), most,
-              waits[waits.size() / 2],
+  return KeyWaits{waits.size(), most, waits[waits.size() / 2]};
+}
+
+int command_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& keys,
+                 const std::string& said, const std::string& seen, int for_ms, char** argv) {
+  Screen screen;
+  Child child = spawn(argv, cols, rows);
+  if (!settled_start(child, screen, ready, argv)) return 1;
+  (void)!write(child.fd, keys.data(), keys.size());
+  const auto typed = Clock::now();
+  if (!wait_for(child, screen, said, 60'000'000)) {
+    std::fprintf(stderr, "pty_probe: %s never said %s; it wrote, last:\n%s\n", argv[0], said.c_str(),
+                 screen.tail(4000).c_str());
+    finish(child, screen);
+    return 1;
+  }
+  const long long said_us = us_since(typed);
+  std::optional<long long> seen_us;
+  const auto waits = type_keys(child, screen, [&] {
+    if (!seen.empty() && !seen_us && screen.shows(seen)) seen_us = us_since(typed);
+    if (us_since(typed) < 1000LL * for_ms || (!seen.empty() && !seen_us)) {
+      if (us_since(typed) <= 60'000'000) return Next::Key;
+      std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], seen.c_str());
+      return Next::GiveUp;
+    }
+    return Next::Done;
+  });
+  if (!waits) return 1;
+  std::printf("said_us=%lld keys=%zu max_us=%lld median_us=%lld seen_us=%lld\n", said_us, waits->keys,
+              waits->most, waits->median, seen_us.value_or(-1));
+  return 0;
+}
+
+int key_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& during,
+             const std::string& seen, char** argv) {
+  Screen screen;
+  Child child = spawn(argv, cols, rows);
+  if (!settled_start(child, screen, ready, argv)) return 1;
+  const pid_t script = fork();
+  if (script == 0) {
+    execl("/bin/sh", "sh", "-c", during.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::optional<Clock::time_point> script_end, seen_at;
+  const auto waits = type_keys(child, screen, [&] {
+    if (!script_end) {
+      int status;
+      if (waitpid(script, &status, WNOHANG) == script) script_end = Clock::now();
+    }
+    if (script_end && !seen_at && screen.shows(seen)) seen_at = Clock::now();
+    if (seen_at && us_since(*seen_at) > 1'000'000) return Next::Done;
+    if (script_end && us_since(*script_end) > 60'000'000) {
+      std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], seen.c_str());
+      return Next::GiveUp;
+    }
+    return Next::Key;
+  });
+  if (!waits) return 1;
+  std::printf("keys=%zu max_us=%lld median_us=%lld reload_us=%lld\n", waits->keys, waits->most, waits->median,
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::microseconds>(*seen_at - *script_end).count()));
   return 0;
@@ -284,7 +355,8 @@ int main(int argc, char** argv) {
   }
   if (i >= argc) return usage();
   const std::string mode = argv[i++];
-  std::string marker, ready, during, seen;
+  std::string marker, ready, during, seen, keys, said;
+  int for_ms = 3000;
   if (mode == "first-frame") {
     if (i >= argc) return usage();
     marker = argv[i++];
@@ -301,11 +373,29 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (ready.empty() || during.empty() || seen.empty()) return usage();
+  } else if (mode == "command-wait") {
+    for (; i + 1 < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
+      const std::string opt = argv[i];
+      if (opt == "--ready")
+        ready = argv[i + 1];
+      else if (opt == "--keys")
+        keys = argv[i + 1];
+      else if (opt == "--said")
+        said = argv[i + 1];
+      else if (opt == "--seen")
+        seen = argv[i + 1];
+      else if (opt == "--for")
+        for_ms = std::max(0, std::atoi(argv[i + 1]));
+      else
+        return usage();
+    }
+    if (ready.empty() || keys.empty() || said.empty()) return usage();
   } else {
     return usage();
   }
   if (i >= argc || std::strcmp(argv[i], "--") != 0 || i + 1 >= argc) return usage();
   char** command = argv + i + 1;
-  return mode == "first-frame" ? first_frame(runs, cols, rows, quiet_ms, marker, command)
-                               : key_wait(cols, rows, ready, during, seen, command);
+  if (mode == "first-frame") return first_frame(runs, cols, rows, quiet_ms, marker, command);
+  if (mode == "command-wait") return command_wait(cols, rows, ready, keys, said, seen, for_ms, command);
+  return key_wait(cols, rows, ready, during, seen, command);
 }

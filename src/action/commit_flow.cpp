@@ -168,7 +168,7 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
   }
   state.unsent_commit_message.reset();
 
-  repo.refresh();
+  state.reload_log();
   if (state.commit_view) {
     // The amend is made: a later Esc has nothing to put back.
     state.commit_view->amending = false;

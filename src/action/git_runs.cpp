@@ -19,9 +19,9 @@ std::string git_run_message(const std::expected<void, repo::GitFailure>& run, st
   return std::string(failed_prefix) + run.error().message;
 }
 
-void report_git_run(state::State& state, repo::Repo& repo, const std::expected<void, repo::GitFailure>& run,
+void report_git_run(state::State& state, const std::expected<void, repo::GitFailure>& run,
                     std::string_view failed_prefix, std::string done) {
-  if (run) repo.refresh();
+  if (run) state.reload_log();
   state.set_status(git_run_message(run, std::move(done), failed_prefix));
 }
 

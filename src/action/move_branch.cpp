@@ -16,7 +16,7 @@ void end_move(state::State& state) {
   state.move_branch.clear();
 }
 
-void move_to_selected(state::State& state, repo::Repo& repo) {
+void move_to_selected(state::State& state, const repo::Repo& repo) {
   const repo::Commit* commit = state::selected_commit(state, repo);
   if (!commit) return;
   const repo::Oid target = commit->id;
@@ -35,7 +35,7 @@ void move_to_selected(state::State& state, repo::Repo& repo) {
     return;
   }
   const auto run = repo::run_git(move_branch_args(*head, branch, target), repo.git_place());
-  report_git_run(state, repo, run, "move failed: ", "moved " + branch + " to " + target.short_hex());
+  report_git_run(state, run, "move failed: ", "moved " + branch + " to " + target.short_hex());
 }
 
 }  // namespace

@@ -177,22 +177,20 @@ std::expected<void, std::string> end_stopped_operation(const std::string& path) 
   return {};
 }
 
-// After a checkout that moved HEAD: the stopped operation ends and the
-// repository is read again. A checkout refused changed nothing to read.
-std::expected<void, std::string> after_checkout(Repo& repo, std::expected<void, std::string> done) {
+// After a checkout that moved HEAD: the stopped operation ends. A checkout
+// refused changed nothing.
+std::expected<void, std::string> after_checkout(const Repo& repo, std::expected<void, std::string> done) {
   if (!done) return done;
-  auto ended = end_stopped_operation(repo.path);
-  repo.refresh();
-  return ended;
+  return end_stopped_operation(repo.path);
 }
 
 }  // namespace
 
-std::expected<void, std::string> Repo::checkout_sha(const Oid& id) {
+std::expected<void, std::string> Repo::checkout_sha(const Oid& id) const {
   return after_checkout(*this, checkout_commit(*this, id));
 }
 
-std::expected<void, std::string> Repo::checkout_branch(const std::string& branch_name) {
+std::expected<void, std::string> Repo::checkout_branch(const std::string& branch_name) const {
   return after_checkout(*this, checkout_local_branch(*this, branch_name));
 }
 

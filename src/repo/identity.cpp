@@ -64,8 +64,11 @@ std::expected<CommitIdentities, std::string> commit_identities(const GitPlace& p
   // git commit dates both from one reading of the clock; two runs of git
   // could read it on either side of a second's turn.
   GitEnv same_moment;
-  if (std::getenv("GIT_AUTHOR_DATE") == nullptr && std::getenv("GIT_COMMITTER_DATE") == nullptr)
-    same_moment.emplace_back("GIT_COMMITTER_DATE", "@" + std::string(*ident_date(*author_ident)));
+  if (std::getenv("GIT_AUTHOR_DATE") == nullptr && std::getenv("GIT_COMMITTER_DATE") == nullptr) {
+    std::string moment = "@";
+    moment += *ident_date(*author_ident);
+    same_moment.emplace_back("GIT_COMMITTER_DATE", std::move(moment));
+  }
   auto committer_ident = git_ident(place, "GIT_COMMITTER_IDENT", same_moment);
   if (!committer_ident) return Error(committer_ident.error());
   auto committer = signature_from_ident(*committer_ident);

@@ -315,9 +315,10 @@ class Repo {
 
   // Checkouts write the commit's tree first, keeping unrelated local
   // changes, and move HEAD only when that worked: a checkout that would
-  // overwrite local changes changes nothing. Success reloads the model.
-  std::expected<void, std::string> checkout_sha(const Oid& id);
-  std::expected<void, std::string> checkout_branch(const std::string& name);
+  // overwrite local changes changes nothing. The model is left as it was:
+  // the caller has the log loaded again.
+  std::expected<void, std::string> checkout_sha(const Oid& id) const;
+  std::expected<void, std::string> checkout_branch(const std::string& name) const;
   // These reload only the branch map.
   std::expected<void, std::string> create_branch(const std::string& name, const Oid& id);
   // Deletes the local branch refs/heads/NAME, and only when its own tip is

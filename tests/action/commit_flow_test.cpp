@@ -151,7 +151,8 @@ TEST_F(Flow, StoresTheCleanedMessageAndLeavesNoFileOfItsOwn) {
   EXPECT_FALSE(state->commit_view);
   EXPECT_EQ(stored_message(git), "Add the thing\n\nBody line\n #42 kept\n");
   EXPECT_EQ(git.parents(), std::vector<std::string>{base});
-  EXPECT_EQ(repo->commits.front().summary, "Add the thing");  // the log was reloaded
+  // The log is to be loaded again, behind the keys that follow.
+  EXPECT_TRUE(state->log_reload);
 
   const auto args = lines_of(recorded("args"));
   ASSERT_EQ(args.size(), 1u);
@@ -332,7 +333,9 @@ TEST_F(Flow, FirstCommitOfANewRepository) {
   EXPECT_EQ(git.git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
   EXPECT_EQ(git.git({"status", "--porcelain"}), "?? later.txt\n");
   EXPECT_EQ(git.git({"fsck", "--strict"}), "");
-  // The log shows it, as HEAD's commit.
+  // The log, once loaded again, shows it as HEAD's commit.
+  ASSERT_TRUE(state->log_reload);
+  repo->refresh();
   ASSERT_EQ(repo->commits.size(), 1u);
   EXPECT_EQ(repo->commits.front().summary, "First commit");
   EXPECT_EQ(repo->head_sha().hex(), git.rev_parse("HEAD"));
@@ -839,7 +842,7 @@ TEST_F(HookFlow, ARefusingHookKeepsTheViewAndAPassingOneCommits) {
   EXPECT_EQ(stored_message(git), "Checked by the hooks\n\nBody.\n");
   EXPECT_EQ(git.parents(), std::vector<std::string>{base});
   EXPECT_EQ(git.read(".git/commit-msg-saw"), "Checked by the hooks\n\nBody.\n");
-  EXPECT_EQ(repo->commits.front().summary, "Checked by the hooks");
+  EXPECT_TRUE(state->log_reload);
   EXPECT_EQ(git.git({"status", "--porcelain"}), "");
   EXPECT_TRUE(fs::is_empty(tmp));
 }

@@ -132,12 +132,15 @@ TEST(Checkout, AgreesWithGit) {
       ASSERT_EQ(done.has_value(), allowed) << (done ? "" : done.error());
       if (done) {
         EXPECT_EQ(snapshot(ours), snapshot(oracle));
+        // The model is the caller's to load again.
+        EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+        r.refresh();
         EXPECT_EQ(r.head, target == Target::Branch ? HeadState(HeadBranch{"other"})
                                                    : HeadState(HeadDetached{oid_of(other)}));
         EXPECT_EQ(r.head_sha(), oid_of(other));
       } else {
         EXPECT_EQ(snapshot(ours), *before);
-        EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+        EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
         EXPECT_EQ(done.error(), "1 conflict prevents checkout");
       }
     }
@@ -190,12 +193,14 @@ TEST(Checkout, BackAndForthAndReload) {
   ASSERT_TRUE(r.checkout_sha(oid_of(base)));  // detached where a branch also is
   oracle.git({"checkout", "-q", "--detach", base});
   EXPECT_EQ(snapshot(t), snapshot(oracle));
+  r.refresh();
   EXPECT_EQ(r.head, HeadState(HeadDetached{oid_of(base)}));
   EXPECT_EQ(r.commits.size(), 3u);
 
   ASSERT_TRUE(r.checkout_branch("other"));
   oracle.git({"checkout", "-q", "other"});
   EXPECT_EQ(snapshot(t), snapshot(oracle));
+  r.refresh();
   EXPECT_EQ(r.head_sha(), oid_of(tip));
 
   ASSERT_TRUE(r.checkout_branch("main"));
@@ -220,7 +225,7 @@ TEST(Checkout, NameWithoutLocalBranchLeavesHeadAlone) {
     ASSERT_NE(git_branch_lookup(&ref, handle->get(), name.c_str(), GIT_BRANCH_LOCAL), 0);
     EXPECT_EQ(done.error(), repo::last_git_error());
     EXPECT_EQ(snapshot(t), before);
-    EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+    EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
   }
 }
 
@@ -237,7 +242,7 @@ TEST(Checkout, HeadThatCannotMovePutsTheFilesBack) {
     ASSERT_FALSE(done);
     EXPECT_NE(done.error().find("HEAD.lock"), std::string::npos) << done.error();
     EXPECT_EQ(snapshot(t), before);
-    EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+    EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
   }
 }
 
@@ -295,7 +300,7 @@ TEST(Checkout, ARefusalWritesNothing) {
       EXPECT_EQ(written_state(t, "file.txt"), file);
       EXPECT_EQ(written_state(t, "sub/only-in-main.txt"), sub);
       EXPECT_EQ(t.read("sub/only-in-main.txt"), "main\n");
-      EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+      EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
     }
   }
   // As git shows it: only the user's own changes.
@@ -325,7 +330,7 @@ TEST(Checkout, AFailedWritePutsTheFilesBack) {
     EXPECT_EQ(snapshot(t), before);
     EXPECT_EQ(t.read("file.txt"), "three\n");
     EXPECT_EQ(t.read("sub/only-in-main.txt"), "main\n");
-    EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+    EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
   }
 }
 
@@ -346,7 +351,7 @@ TEST(Checkout, AHeadTheLibraryRefusesPutsFilesAndIndexBack) {
   EXPECT_EQ(t.git({"status", "--porcelain"}), " M file.txt\n M keep.txt\n?? untracked.txt\n");
   EXPECT_EQ(snapshot(t), before);
   EXPECT_EQ(t.read("file.txt"), "two\n");
-  EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+  EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
 }
 
 TEST(Checkout, UnknownCommit) {
@@ -411,7 +416,7 @@ TEST(Checkout, RefusedWhileAnOperationIsStoppedAsGitSwitchRefuses) {
         EXPECT_EQ("fatal: " + done.error(), lines_of(git.err).at(0));
         EXPECT_EQ(snapshot(ours), before);
         EXPECT_EQ(testing_support::state_files_present(ours), state_before);
-        EXPECT_EQ(r.head, head_before);
+        EXPECT_EQ(r.read_head(), head_before);
       } else {
         EXPECT_EQ(testing_support::state_files_present(ours), testing_support::state_files_present(oracle));
         EXPECT_EQ(snapshot(ours), snapshot(oracle));
@@ -433,7 +438,7 @@ TEST(Checkout, AStateFileThatCannotBeRemovedIsReported) {
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "checked out, but could not remove MERGE_MSG: Is a directory (os error 21)");
   // The checkout itself stands, and the rest of the squash merge is gone.
-  EXPECT_EQ(r.head, HeadState(HeadBranch{"other"}));
+  EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"other"}));
   EXPECT_EQ(t.git({"symbolic-ref", "HEAD"}), "refs/heads/other\n");
   EXPECT_EQ(testing_support::state_files_present(t), std::vector<std::string>{"MERGE_MSG"});
 }
@@ -454,7 +459,7 @@ TEST(Checkout, APutBackThatFailsSaysSo) {
       done.error().starts_with("checkout failed, and the work tree could not be put back: could not "
                                "write the files back: "))
       << done.error();
-  EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+  EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
 }
 
 TEST(Branches, CreateAndDelete) {

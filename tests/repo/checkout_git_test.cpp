@@ -64,7 +64,7 @@ void expect_like_git(const TempRepo& fixture, Target target, const std::string& 
   git_check_out(oracle, target, branch);
   EXPECT_EQ(snapshot(ours), snapshot(oracle));
   EXPECT_EQ(ours.git({"ls-files", "-t"}), oracle.git({"ls-files", "-t"}));
-  EXPECT_EQ(r.head, head_after(ours, target, branch));
+  EXPECT_EQ(r.read_head(), head_after(ours, target, branch));  // the model is the caller's to load
   then(ours);
 }
 
@@ -208,7 +208,7 @@ TEST(CheckoutThroughGit, ARefusalWritesNothing) {
       EXPECT_EQ(snapshot(t), before);
       EXPECT_EQ(written_state(t, "plain.txt"), plain);
       EXPECT_EQ(written_state(t, "b.dat"), b);
-      EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+      EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
     }
   }
 }
@@ -231,7 +231,7 @@ TEST(CheckoutThroughGit, AFailedFilterPutsTheFilesBack) {
     EXPECT_EQ(snapshot(t), before);
     EXPECT_EQ(t.read("a.dat"), "ONE\n");
     EXPECT_EQ(t.read("b.dat"), "ONE B\n");
-    EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+    EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
   }
 }
 
@@ -249,7 +249,7 @@ TEST(CheckoutThroughGit, APutBackThatFailsSaysSo) {
   ASSERT_FALSE(done);
   EXPECT_TRUE(done.error().starts_with("checkout failed, and the work tree could not be put back: "))
       << done.error();
-  EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+  EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
 }
 
 }  // namespace
