@@ -13,6 +13,7 @@
 #include "repo/repo.hpp"
 #include "state/state.hpp"
 #include "tui/memory_backend.hpp"
+#include "watcher/watcher.hpp"
 
 namespace {
 
@@ -24,12 +25,12 @@ struct Run {
   tui::MemoryBackend backend{tui::Size{200, 60}};
   tui::Terminal terminal{backend};
   tui::ScriptedEvents events;
-  utils::Sender<utils::Signal> watcher_sender;
-  utils::Receiver<utils::Signal> watcher;
+  utils::Sender<watcher::Message> watcher_sender;
+  utils::Receiver<watcher::Message> watcher;
   app::Session session{state, repo, terminal, events, watcher};
 
   explicit Run(repo::Repo r) : repo(std::move(r)), state(state::State::create(repo)) {
-    auto [tx, rx] = utils::make_channel<utils::Signal>();
+    auto [tx, rx] = utils::make_channel<watcher::Message>();
     watcher_sender = std::move(tx);
     watcher = std::move(rx);
     backend.keep_output(false);

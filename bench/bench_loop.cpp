@@ -45,7 +45,7 @@ struct Started {
   tui::MemoryBackend backend{SCREEN};
   tui::Terminal terminal{backend};
   tui::ScriptedEvents events;
-  utils::Receiver<utils::Signal> changes;
+  utils::Receiver<watcher::Message> changes;
 
   explicit Started(const std::string& path)
       : repo(repo::Repo::open_with_limit(path, app::kDefaultLimit)), state(state::State::create(repo)) {

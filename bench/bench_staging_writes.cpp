@@ -32,12 +32,12 @@ struct Run {
   tui::MemoryBackend backend{tui::Size{200, 60}};
   tui::Terminal terminal{backend};
   tui::ScriptedEvents events;
-  utils::Sender<utils::Signal> watcher_sender;
-  utils::Receiver<utils::Signal> watcher;
+  utils::Sender<watcher::Message> watcher_sender;
+  utils::Receiver<watcher::Message> watcher;
   app::Session session{state, repo, terminal, events, watcher};
 
   explicit Run(repo::Repo r) : repo(std::move(r)), state(state::State::create(repo)) {
-    auto [tx, rx] = utils::make_channel<utils::Signal>();
+    auto [tx, rx] = utils::make_channel<watcher::Message>();
     watcher_sender = std::move(tx);
     watcher = std::move(rx);
     backend.keep_output(false);
@@ -58,7 +58,7 @@ struct Run {
   // The pass that takes the watcher's news; the news comes once the write
   // has been quiet for a while, so it is sent here by hand.
   double timed_news() {
-    watcher_sender.send(utils::Signal{});
+    watcher_sender.send(watcher::Message{});
     const auto start = Clock::now();
     pass();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -162,6 +162,46 @@ bench_memory_goal() {
     "$verdict"
 }
 
+# bench_command_wait KEY LABEL READY_MARKER KEYS SAID [SEEN] -- COMMAND [ARG...]
+#   Starts COMMAND in a terminal of its own, waits for READY_MARKER, types
+#   KEYS (one of the program's commands) and prints how long until SAID (its
+#   word) showed, then the longest and the median wait of the j and k typed
+#   after it for five seconds (and until SEEN showed, which must be drawn in
+#   one piece); keeps the time until SAID and the longest wait under KEY (as
+#   its wall time and KEY-keys) for bench_ratio.
+bench_command_wait() {
+  local key=$1 label=$2 ready=$3 keys=$4 said=$5
+  shift 5
+  local seen=()
+  if [[ $1 != -- ]]; then
+    seen=(--seen "$1")
+    shift
+  fi
+  shift
+  local line
+  if ! line=$("$BENCH_BUILD/pty_probe" command-wait --ready "$ready" --keys "$keys" --said "$said" \
+    --for 5000 "${seen[@]}" -- "$@"); then
+    printf '  %-48s %s\n' "$label" "FAILED"
+    return 1
+  fi
+  local field said_us= keys_n= most= median= seen_us=
+  for field in $line; do
+    case $field in
+      said_us=*) said_us=${field#*=} ;;
+      keys=*) keys_n=${field#*=} ;;
+      max_us=*) most=${field#*=} ;;
+      median_us=*) median=${field#*=} ;;
+      seen_us=*) seen_us=${field#*=} ;;
+    esac
+  done
+  BENCH_WALL_US[$key]=$said_us
+  BENCH_WALL_US[$key-keys]=$most
+  local shown=""
+  ((seen_us >= 0)) && shown="; new log after $(bench_seconds "$seen_us") s"
+  printf '  %-48s said in %s s; then %s keys, longest %s s, median %s s%s\n' "$label" \
+    "$(bench_seconds "$said_us")" "$keys_n" "$(bench_seconds "$most")" "$(bench_seconds "$median")" "$shown"
+}
+
 # bench_have PROGRAM: whether a peer program is installed; says so when not.
 bench_have() {
   command -v "$1" >/dev/null 2>&1 && return 0

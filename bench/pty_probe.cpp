@@ -20,15 +20,22 @@
 //         keys=N max_us=M median_us=D reload_us=R
 //       where R runs from the end of SCRIPT to MARKER2.
 //
+//   pty_probe [--size COLSxROWS] command-wait --ready MARKER --keys KEYS
+//             --said TEXT [--seen MARKER2] [--for MS] -- COMMAND...
+//       Starts COMMAND, waits for MARKER, types KEYS (one of the program's
+//       own commands) and times until TEXT (its word in the status bar)
+//       shows; then types j and k as key-wait does, for MS milliseconds
+//       (default 3000) and until MARKER2 has shown. Prints
+//         said_us=S keys=N max_us=M median_us=D seen_us=R
+//       where R runs from the last of KEYS to MARKER2 (-1 without one).
+//
 //   pty_probe [--size COLSxROWS] idle --ready MARKER [--type KEYS] [--seconds N]
 //             -- COMMAND...
 //       Starts COMMAND, waits for MARKER, types KEYS one at a time (each once
 //       the screen has been quiet for 300 ms) and waits for quiet again; then
 //       measures the processor time the program uses over N seconds
 //       (default 10) while nothing is typed (its threads, and the children
-//       it waited for), then types j and k in turn, 40 keys, each once the
-//       frame for the one before has come, and times each key until the
-//       program writes again. Prints
+//       it waited for), and then types 40 keys as key-wait does. Prints
 //         cpu_permille=P keys=N max_us=M median_us=D
 //       where P is the share of one core, in thousandths.
 //
@@ -67,6 +74,8 @@ int usage() {
       stderr,
       "usage: pty_probe [--runs N] [--size COLSxROWS] [--quiet MS] first-frame MARKER -- COMMAND...\n"
       "       pty_probe [--size COLSxROWS] key-wait --ready M --during SCRIPT --seen M2 -- COMMAND...\n"
+      "       pty_probe [--size COLSxROWS] command-wait --ready M --keys KEYS --said TEXT [--seen M2]\n"
+      "                 [--for MS] -- COMMAND...\n"
       "       pty_probe [--size COLSxROWS] idle --ready M [--type KEYS] [--seconds N] -- COMMAND...\n");
   return 2;
 }
@@ -212,13 +221,26 @@ int first_frame(int runs, unsigned short cols, unsigned short rows, int quiet_ms
   return 0;
 }
 
-// Reads what comes until nothing has come for the time.
-void settle(Child& child, Screen& screen, int quiet_ms) {
+// Reads what comes until nothing has come for 300 ms.
+void settle(Child& child, Screen& screen) {
   while (true) {
     pollfd p{child.fd, POLLIN, 0};
-    if (poll(&p, 1, quiet_ms) <= 0) break;
+    if (poll(&p, 1, 300) <= 0) break;
     if (!pump(child, screen, 0)) break;
   }
+}
+
+// Waits for READY, then until the screen has been quiet for 300 ms: nothing
+// is timed before.
+bool settled_start(Child& child, Screen& screen, const std::string& ready, char** argv) {
+  if (!wait_for(child, screen, ready, 120'000'000)) {
+    std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], ready.c_str());
+    finish(child, screen);
+    return false;
+  }
+  settle(child, screen);
+  screen.forget();
+  return true;
 }
 
 // User and system time of the process and of the children it waited for,
@@ -246,89 +268,26 @@ long long cpu_ticks(pid_t pid) {
   return ticks;
 }
 
-int idle(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& keys,
-         int seconds, char** argv) {
-  Screen screen;
-  Child child = spawn(argv, cols, rows);
-  if (!wait_for(child, screen, ready, 120'000'000)) {
-    std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], ready.c_str());
-    finish(child, screen);
-    return 1;
-  }
-  settle(child, screen, 300);
-  for (const char key : keys) {
-    (void)!write(child.fd, &key, 1);
-    settle(child, screen, 300);
-  }
-  const long long before = cpu_ticks(child.pid);
-  const auto start = Clock::now();
-  while (us_since(start) < seconds * 1'000'000LL) pump(child, screen, 100);
-  const long long after = cpu_ticks(child.pid);
-  const long long elapsed_us = us_since(start);
-  std::vector<long long> waits;
-  for (int i = 0; i < 40; ++i) {
-    const char key = i % 2 == 0 ? 'j' : 'k';
-    const auto typed = Clock::now();
-    (void)!write(child.fd, &key, 1);
-    pollfd p{child.fd, POLLIN, 0};
-    if (poll(&p, 1, 60'000) <= 0) {
-      std::fprintf(stderr, "pty_probe: no frame for a key in a minute\n");
-      finish(child, screen);
-      return 1;
-    }
-    waits.push_back(us_since(typed));
-    const auto pause = Clock::now();
-    while (us_since(pause) < 20'000) pump(child, screen, 5);
-  }
-  finish(child, screen);
-  if (before < 0 || after < 0) {
-    std::fprintf(stderr, "pty_probe: cannot read the processor time of %s\n", argv[0]);
-    return 1;
-  }
-  const long long per_second = sysconf(_SC_CLK_TCK);
-  const long long permille = (after - before) * 1'000'000'000LL / per_second / elapsed_us;
-  const long long most = *std::max_element(waits.begin(), waits.end());
-  std::sort(waits.begin(), waits.end());
-  std::printf("cpu_permille=%lld keys=%zu max_us=%lld median_us=%lld\n", permille, waits.size(), most,
-              waits[waits.size() / 2]);
-  return 0;
-}
+enum class Next { Key, Done, GiveUp };
 
-int key_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& during,
-             const std::string& seen, char** argv) {
-  Screen screen;
-  Child child = spawn(argv, cols, rows);
-  if (!wait_for(child, screen, ready, 120'000'000)) {
-    std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], ready.c_str());
-    finish(child, screen);
-    return 1;
-  }
-  // Let the start settle: nothing is timed before the screen is quiet.
-  while (true) {
-    pollfd p{child.fd, POLLIN, 0};
-    if (poll(&p, 1, 300) <= 0) break;
-    pump(child, screen, 0);
-  }
-  screen.forget();
-  const pid_t script = fork();
-  if (script == 0) {
-    execl("/bin/sh", "sh", "-c", during.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+struct KeyWaits {
+  std::size_t keys = 0;
+  long long most = 0;
+  long long median = 0;
+};
+
+// Types j and k in turn, each once the frame for the one before has come,
+// while `next` (which looks at the screen) says so, and ends the program.
+// Nothing when a key got no frame in a minute or `next` gave up (it says
+// why).
+template <class NextStep>
+std::optional<KeyWaits> type_keys(Child& child, Screen& screen, NextStep next) {
   std::vector<long long> waits;
-  std::optional<Clock::time_point> script_end, seen_at;
   bool down = true;
-  while (true) {
-    if (!script_end) {
-      int status;
-      if (waitpid(script, &status, WNOHANG) == script) script_end = Clock::now();
-    }
-    if (script_end && !seen_at && screen.shows(seen)) seen_at = Clock::now();
-    if (seen_at && us_since(*seen_at) > 1'000'000) break;
-    if (script_end && us_since(*script_end) > 60'000'000) {
-      std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], seen.c_str());
+  for (Next step; (step = next()) != Next::Done;) {
+    if (step == Next::GiveUp) {
       finish(child, screen);
-      return 1;
+      return std::nullopt;
     }
     const char key = down ? 'j' : 'k';
     down = !down;
@@ -338,7 +297,7 @@ int key_wait(unsigned short cols, unsigned short rows, const std::string& ready,
     if (poll(&p, 1, 60'000) <= 0) {
       std::fprintf(stderr, "pty_probe: no frame for a key in a minute\n");
       finish(child, screen);
-      return 1;
+      return std::nullopt;
     }
     waits.push_back(us_since(typed));
     // The rest of that frame, then a short pause as a typist makes.
@@ -346,10 +305,95 @@ int key_wait(unsigned short cols, unsigned short rows, const std::string& ready,
     while (us_since(pause) < 20'000) pump(child, screen, 5);
   }
   finish(child, screen);
+  if (waits.empty()) return KeyWaits{};
   const long long most = *std::max_element(waits.begin(), waits.end());
   std::sort(waits.begin(), waits.end());
-  std::printf("keys=%zu max_us=%lld median_us=%lld reload_us=%lld\n", waits.size(), most,
-              waits[waits.size() / 2],
+  return KeyWaits{waits.size(), most, waits[waits.size() / 2]};
+}
+
+int command_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& keys,
+                 const std::string& said, const std::string& seen, int for_ms, char** argv) {
+  Screen screen;
+  Child child = spawn(argv, cols, rows);
+  if (!settled_start(child, screen, ready, argv)) return 1;
+  (void)!write(child.fd, keys.data(), keys.size());
+  const auto typed = Clock::now();
+  if (!wait_for(child, screen, said, 60'000'000)) {
+    std::fprintf(stderr, "pty_probe: %s never said %s; it wrote, last:\n%s\n", argv[0], said.c_str(),
+                 screen.tail(4000).c_str());
+    finish(child, screen);
+    return 1;
+  }
+  const long long said_us = us_since(typed);
+  std::optional<long long> seen_us;
+  const auto waits = type_keys(child, screen, [&] {
+    if (!seen.empty() && !seen_us && screen.shows(seen)) seen_us = us_since(typed);
+    if (us_since(typed) < 1000LL * for_ms || (!seen.empty() && !seen_us)) {
+      if (us_since(typed) <= 60'000'000) return Next::Key;
+      std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], seen.c_str());
+      return Next::GiveUp;
+    }
+    return Next::Done;
+  });
+  if (!waits) return 1;
+  std::printf("said_us=%lld keys=%zu max_us=%lld median_us=%lld seen_us=%lld\n", said_us, waits->keys,
+              waits->most, waits->median, seen_us.value_or(-1));
+  return 0;
+}
+
+int idle(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& keys,
+         int seconds, char** argv) {
+  Screen screen;
+  Child child = spawn(argv, cols, rows);
+  if (!settled_start(child, screen, ready, argv)) return 1;
+  for (const char key : keys) {
+    (void)!write(child.fd, &key, 1);
+    settle(child, screen);
+  }
+  const long long before = cpu_ticks(child.pid);
+  const auto start = Clock::now();
+  while (us_since(start) < seconds * 1'000'000LL) pump(child, screen, 100);
+  const long long after = cpu_ticks(child.pid);
+  const long long elapsed_us = us_since(start);
+  std::size_t typed = 0;
+  const auto waits = type_keys(child, screen, [&] { return typed++ < 40 ? Next::Key : Next::Done; });
+  if (!waits) return 1;
+  if (before < 0 || after < 0) {
+    std::fprintf(stderr, "pty_probe: cannot read the processor time of %s\n", argv[0]);
+    return 1;
+  }
+  const long long permille = (after - before) * 1'000'000'000LL / sysconf(_SC_CLK_TCK) / elapsed_us;
+  std::printf("cpu_permille=%lld keys=%zu max_us=%lld median_us=%lld\n", permille, waits->keys, waits->most,
+              waits->median);
+  return 0;
+}
+
+int key_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& during,
+             const std::string& seen, char** argv) {
+  Screen screen;
+  Child child = spawn(argv, cols, rows);
+  if (!settled_start(child, screen, ready, argv)) return 1;
+  const pid_t script = fork();
+  if (script == 0) {
+    execl("/bin/sh", "sh", "-c", during.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::optional<Clock::time_point> script_end, seen_at;
+  const auto waits = type_keys(child, screen, [&] {
+    if (!script_end) {
+      int status;
+      if (waitpid(script, &status, WNOHANG) == script) script_end = Clock::now();
+    }
+    if (script_end && !seen_at && screen.shows(seen)) seen_at = Clock::now();
+    if (seen_at && us_since(*seen_at) > 1'000'000) return Next::Done;
+    if (script_end && us_since(*script_end) > 60'000'000) {
+      std::fprintf(stderr, "pty_probe: %s never showed %s\n", argv[0], seen.c_str());
+      return Next::GiveUp;
+    }
+    return Next::Key;
+  });
+  if (!waits) return 1;
+  std::printf("keys=%zu max_us=%lld median_us=%lld reload_us=%lld\n", waits->keys, waits->most, waits->median,
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::microseconds>(*seen_at - *script_end).count()));
   return 0;
@@ -379,7 +423,8 @@ int main(int argc, char** argv) {
   }
   if (i >= argc) return usage();
   const std::string mode = argv[i++];
-  std::string marker, ready, during, seen, keys;
+  std::string marker, ready, during, seen, keys, said;
+  int for_ms = 3000;
   int seconds = 10;
   if (mode == "first-frame") {
     if (i >= argc) return usage();
@@ -397,6 +442,23 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (ready.empty() || during.empty() || seen.empty()) return usage();
+  } else if (mode == "command-wait") {
+    for (; i + 1 < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
+      const std::string opt = argv[i];
+      if (opt == "--ready")
+        ready = argv[i + 1];
+      else if (opt == "--keys")
+        keys = argv[i + 1];
+      else if (opt == "--said")
+        said = argv[i + 1];
+      else if (opt == "--seen")
+        seen = argv[i + 1];
+      else if (opt == "--for")
+        for_ms = std::max(0, std::atoi(argv[i + 1]));
+      else
+        return usage();
+    }
+    if (ready.empty() || keys.empty() || said.empty()) return usage();
   } else if (mode == "idle") {
     for (; i + 1 < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
       const std::string opt = argv[i];
@@ -416,6 +478,7 @@ int main(int argc, char** argv) {
   if (i >= argc || std::strcmp(argv[i], "--") != 0 || i + 1 >= argc) return usage();
   char** command = argv + i + 1;
   if (mode == "first-frame") return first_frame(runs, cols, rows, quiet_ms, marker, command);
+  if (mode == "command-wait") return command_wait(cols, rows, ready, keys, said, seen, for_ms, command);
   if (mode == "idle") return idle(cols, rows, ready, keys, seconds, command);
   return key_wait(cols, rows, ready, during, seen, command);
 }

@@ -7,15 +7,17 @@ namespace action {
 
 namespace {
 
-// The id is a copy: a checkout reloads the log under any reference into it.
-void checkout_detached(state::State& state, repo::Repo& repo, const repo::Oid id) {
+// Whatever the outcome, the log is loaded again: a checkout that failed
+// late may have moved HEAD all the same.
+void checkout_detached(state::State& state, const repo::Repo& repo, const repo::Oid& id) {
   if (auto done = repo.checkout_sha(id))
     state.set_status("checked out " + id.short_hex());
   else
     state.set_status(done.error());
+  state.reload_log();
 }
 
-void checkout_named(state::State& state, repo::Repo& repo, const repo::Oid id) {
+void checkout_named(state::State& state, const repo::Repo& repo, const repo::Oid& id) {
   const std::string name = state.checkout_input;
   if (name.empty()) {
     checkout_detached(state, repo, id);
@@ -26,6 +28,7 @@ void checkout_named(state::State& state, repo::Repo& repo, const repo::Oid id) {
     state.set_status("checked out " + name);
   else
     state.set_status(done.error());
+  state.reload_log();
 }
 
 }  // namespace

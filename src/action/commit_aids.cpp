@@ -2,8 +2,10 @@
 
 namespace action {
 
-const std::string_view COMMIT_AIDS_SCRIPT = R"lua(-- tarnwick: editing aids for the commit message
-local buf = vim.api.nvim_get_current_buf()
+namespace {
+
+// The script after its first lines, which name the comment character.
+constexpr std::string_view kScriptBody = R"lua(local buf = vim.api.nvim_get_current_buf()
 if vim.b[buf].commit_aids_done then
   return
 end
@@ -16,7 +18,7 @@ vim.api.nvim_set_hl(0, "GitCommitOverLimit", {
   fg = "#ffffff", bg = "#c0392b", ctermfg = "white", ctermbg = "red", bold = true,
 })
 vim.fn.matchadd("GitCommitOverLimit", [[\%1l\%>50v.\+]])
-vim.fn.matchadd("GitCommitOverLimit", [[\%2l^[^#].*]])
+vim.fn.matchadd("GitCommitOverLimit", [[\%2l^[^]] .. vim.fn.escape(comment, [[]^-\]]) .. "].*")
 vim.fn.matchadd("GitCommitOverLimit", [[\%>2l\%>72v.\+]])
 
 local ns = vim.api.nvim_create_namespace("gitcommit_guide")
@@ -41,7 +43,7 @@ local function draw_guides()
     local width = vim.fn.strdisplaywidth(line)
     if i == 1 then
       if width <= 50 then guide(0, 50) end
-    elseif i >= 3 and line:sub(1, 1) ~= "#" and width <= 72 then
+    elseif i >= 3 and line:sub(1, 1) ~= comment and width <= 72 then
       guide(i - 1, 72)
     end
   end
@@ -88,7 +90,7 @@ local function jump_to_body()
     vim.api.nvim_buf_set_lines(buf, 1, 1, false, { "" })
   end
   local third = line_at(3)
-  if third == nil or third:sub(1, 1) == "#" then
+  if third == nil or third:sub(1, 1) == comment then
     vim.api.nvim_buf_set_lines(buf, 2, 2, false, { "", "" })
   end
   vim.api.nvim_win_set_cursor(0, { 3, 0 })
@@ -116,6 +118,16 @@ end, { buffer = buf, expr = true, desc = desc })
 apply_rules()
 draw_guides()
 )lua";
+
+}  // namespace
+
+std::string commit_aids_script(char comment) {
+  std::string script = "-- tarnwick: editing aids for the commit message\n";
+  // By its code: no character needs quoting then.
+  script += "local comment = string.char(" + std::to_string(static_cast<unsigned char>(comment)) + ")\n";
+  script += kScriptBody;
+  return script;
+}
 
 std::optional<std::string> luafile_command(std::string_view path) {
   // fnameescape()'s set; a tab survives escaping, a line break does not.

@@ -10,9 +10,10 @@ namespace action {
 
 // Sourced into the message buffer: marks text past the subject and body
 // limits, draws guides at those columns, keeps the subject from wrapping and
-// makes Enter on the subject jump to the body. A second load does nothing.
-// Kept to the Lua API of Neovim 0.7.
-extern const std::string_view COMMIT_AIDS_SCRIPT;
+// makes Enter on the subject jump to the body; lines begun by the comment
+// character are the guidance's. A second load does nothing. Kept to the Lua
+// API of Neovim 0.7.
+std::string commit_aids_script(char comment);
 
 // "luafile {path}" with the path escaped the way Vim's fnameescape() does,
 // so that a temporary directory holding blanks, '%', '#', '|' or quotes

@@ -27,14 +27,15 @@ struct EditFailure {
 // The message the editor left, cleaned; the status text when there is none
 // to commit.
 std::expected<std::string, EditFailure> edit_message(tui::Terminal& terminal, const std::string& dir,
-                                                     const utils::PrivateTempFile& message_file) {
+                                                     const utils::PrivateTempFile& message_file,
+                                                     char comment) {
   const std::string editor = editor_program();
   std::vector<std::string> args{message_file.path()};
   // Lives until the editor has ended.
   std::optional<utils::PrivateTempFile> aids;
   if (is_neovim(editor)) {
-    if (auto written =
-            utils::PrivateTempFile::create(dir, "tarnwick_commit_aids", ".lua", COMMIT_AIDS_SCRIPT)) {
+    if (auto written = utils::PrivateTempFile::create(dir, "tarnwick_commit_aids", ".lua",
+                                                      commit_aids_script(comment))) {
       if (auto command = luafile_command(written->path())) {
         aids = std::move(*written);
         args.insert(args.end(), {"-c", std::move(*command)});
@@ -50,19 +51,35 @@ std::expected<std::string, EditFailure> edit_message(tui::Terminal& terminal, co
   if (!text) return std::unexpected(EditFailure{"failed to read message: " + text.error()});
   if (!utils::is_valid_utf8(*text))
     return std::unexpected(EditFailure{"failed to read message: file is not valid UTF-8"});
-  std::string message = clean_commit_message(*text);
+  std::string message = clean_commit_message(*text, comment);
   // Emptied on purpose: the next commit starts afresh.
   if (message.empty()) return std::unexpected(EditFailure{"commit aborted: empty message", true});
   return message;
 }
 
-// What the editor opens: the message of a commit that failed, to try again
-// without typing it anew; otherwise the guidance, under HEAD's message when
-// amending, else under the message git prepared for the commit that ends a
-// stopped merge, cherry-pick or revert, as git commit offers it.
-std::string starting_content(const state::State& state, const repo::Repo& repo, bool amend) {
-  if (state.unsent_commit_message) return *state.unsent_commit_message + "\n";
-  return commit_message_file_content(amend ? repo.head_message() : repo.prepared_commit_message());
+// What the editor opens, and the character that begins its comment lines:
+// the message of a commit that failed, to try again without typing it anew;
+// otherwise the guidance, under HEAD's message when amending, else under the
+// message git prepared for the commit that ends a stopped merge, cherry-pick
+// or revert, as git commit offers it.
+struct StartingFile {
+  std::string content;
+  char comment = '#';
+};
+
+std::expected<StartingFile, std::string> starting_file(const state::State& state, const repo::Repo& repo,
+                                                       bool amend) {
+  const std::optional<std::string> previous = state.unsent_commit_message ? state.unsent_commit_message
+                                              : amend                     ? repo.head_message()
+                                                                          : repo.prepared_commit_message();
+  // As git chooses it, from the text the message starts from.
+  const std::optional<char> comment = comment_char_for(repo.comment_char_setting(), previous.value_or(""));
+  if (!comment)
+    return std::unexpected(
+        "unable to select a comment character that is not used in the current commit message");
+  // Kept cleaned, it already ends as a message does.
+  if (state.unsent_commit_message) return StartingFile{*state.unsent_commit_message, *comment};
+  return StartingFile{commit_message_file_content(previous, *comment), *comment};
 }
 
 // Commits with git where it has hooks to run or a commit to sign, which the
@@ -75,7 +92,7 @@ std::expected<void, std::string> make_commit(const repo::Repo& repo, const std::
   if (repo.commit_needs_git() || (!amend && repo.commit_ends_operation())) {
     auto file = utils::PrivateTempFile::create(dir, "tarnwick_commit_msg", ".txt", message);
     if (!file) return std::unexpected(file.error());
-    return repo::commit_with_git(repo.work_command_dir(), file->path(), amend);
+    return repo::commit_with_git(repo.git_place(), file->path(), amend);
   }
   auto made = amend ? repo.amend_commit(message) : repo.commit(message);
   if (!made) return std::unexpected(made.error());
@@ -86,6 +103,14 @@ std::expected<void, std::string> make_commit(const repo::Repo& repo, const std::
 // afresh, not of the lists on screen: another git may have committed or
 // taken the index meanwhile.
 bool ready_to_commit(state::State& state, const repo::Repo& repo, bool amend, std::size_t preview_height) {
+  // A commit of its own would record the patch git am stopped on under
+  // another message and author, and leave git am stopped on it; git am
+  // --continue records it as the patch says. An amend is the user's to
+  // make, as git lets it be made.
+  if (!amend && repo.am_in_progress()) {
+    state.set_status("cannot commit during git am: stage, then run git am --continue");
+    return false;
+  }
   if (auto unlocked = repo.check_index_unlocked(); !unlocked) {
     state.set_status("commit failed: " + unlocked.error());
     return false;
@@ -108,18 +133,22 @@ bool ready_to_commit(state::State& state, const repo::Repo& repo, bool amend, st
 
 void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& terminal, bool amend) {
   if (!ready_to_commit(state, repo, amend, viewport::diff_viewport_height(terminal))) return;
+  const auto start = starting_file(state, repo, amend);
+  if (!start) {
+    state.set_status("commit failed: " + start.error());
+    return;
+  }
   // The files get names no one else can have chosen, so nothing planted in
   // the shared directory is written through or run, and two instances keep
   // apart. Each is removed when this returns.
   const std::string dir = utils::temp_directory();
-  auto message_file =
-      utils::PrivateTempFile::create(dir, "tarnwick_commit_msg", ".md", starting_content(state, repo, amend));
+  auto message_file = utils::PrivateTempFile::create(dir, "tarnwick_commit_msg", ".md", start->content);
   if (!message_file) {
     state.set_status("failed to create temp file: " + message_file.error());
     return;
   }
 
-  auto message = edit_message(terminal, dir, *message_file);
+  auto message = edit_message(terminal, dir, *message_file, start->comment);
   if (!message) {
     if (message.error().drop_unsent) state.unsent_commit_message.reset();
     state.set_status(message.error().status);
@@ -139,7 +168,7 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
   }
   state.unsent_commit_message.reset();
 
-  repo.refresh();
+  state.reload_log();
   if (state.commit_view) {
     // The amend is made: a later Esc has nothing to put back.
     state.commit_view->amending = false;

@@ -7,16 +7,29 @@
 
 namespace action {
 
-// The guidance below the message, every line a comment.
+// The guidance below the message, every line a comment begun by '#'.
 extern const std::string_view COMMIT_TEMPLATE;
 
-// The previous message (when amending a commit that has one), two line
-// feeds, then the guidance.
-std::string commit_message_file_content(const std::optional<std::string>& previous_message);
+// The same guidance with its comment lines begun by the character, and
+// naming it.
+std::string commit_template(char comment);
 
-// The message as it is stored: comment lines ("#" first) dropped, trailing
-// white space of every line and white space around the whole removed, lines
-// joined by single line feeds, no final line feed.
-std::string clean_commit_message(std::string_view text);
+// The character that begins comment lines, from core.commentChar (absent
+// when unset) and the text the message starts from, as git commit chooses
+// it: '#' when unset or not one character, that character, or for "auto"
+// the first of "#;@!$%^&|:" that begins no line of the text ('#' when the
+// text holds none). Absent when "auto" finds every one taken.
+std::optional<char> comment_char_for(const std::optional<std::string>& setting, std::string_view text);
+
+// The previous message (when amending a commit that has one, or the message
+// git prepared), two line feeds, then the guidance in the comment
+// character.
+std::string commit_message_file_content(const std::optional<std::string>& previous_message, char comment);
+
+// The message as it is stored: comment lines (the character first) dropped,
+// trailing white space of every line and white space around the whole
+// removed, lines joined by single line feeds, and one line feed at the end,
+// as git's own cleanup leaves a message; empty when nothing is left.
+std::string clean_commit_message(std::string_view text, char comment);
 
 }  // namespace action

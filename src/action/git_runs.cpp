@@ -2,14 +2,14 @@
 
 namespace action {
 
-state::FetchResult fetch_worker(const std::string& repo_path) {
-  return git_run_result<state::FetchResult>(
-      repo::run_git_to_completion({"fetch", "--all", "--prune"}, repo_path), "fetched", "fetch failed: ");
+state::FetchResult fetch_worker(const repo::GitPlace& place) {
+  return git_run_result<state::FetchResult>(repo::run_git_to_completion({"fetch", "--all", "--prune"}, place),
+                                            "fetched", "fetch failed: ");
 }
 
-state::PushResult push_worker(const std::string& branch, const std::string& repo_path) {
+state::PushResult push_worker(const std::string& branch, const repo::GitPlace& place) {
   return git_run_result<state::PushResult>(
-      repo::run_git_to_completion({"push", "-u", "origin", branch}, repo_path), "pushed " + branch,
+      repo::run_git_to_completion({"push", "-u", "origin", branch}, place), "pushed " + branch,
       "push failed: ");
 }
 
@@ -19,9 +19,9 @@ std::string git_run_message(const std::expected<void, repo::GitFailure>& run, st
   return std::string(failed_prefix) + run.error().message;
 }
 
-void report_git_run(state::State& state, repo::Repo& repo, const std::expected<void, repo::GitFailure>& run,
+void report_git_run(state::State& state, const std::expected<void, repo::GitFailure>& run,
                     std::string_view failed_prefix, std::string done) {
-  if (run) repo.refresh();
+  if (run) state.reload_log();
   state.set_status(git_run_message(run, std::move(done), failed_prefix));
 }
 

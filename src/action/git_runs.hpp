@@ -15,8 +15,8 @@
 namespace action {
 
 // The work of the background threads: one git run and its one result.
-state::FetchResult fetch_worker(const std::string& repo_path);
-state::PushResult push_worker(const std::string& branch, const std::string& repo_path);
+state::FetchResult fetch_worker(const repo::GitPlace& place);
+state::PushResult push_worker(const std::string& branch, const repo::GitPlace& place);
 
 // What a git run comes to on screen: the success text, or git's failure
 // text behind the prefix.
@@ -30,10 +30,10 @@ Result git_run_result(const std::expected<void, repo::GitFailure>& run, std::str
   return Result{git_run_message(run, std::move(done), failed_prefix), run.has_value()};
 }
 
-// The same on the main thread, as the status message; the model is
-// reloaded only when git succeeded, so a stopped revert's state stays for
-// the user to finish.
-void report_git_run(state::State& state, repo::Repo& repo, const std::expected<void, repo::GitFailure>& run,
+// The same on the main thread, as the status message; the log is reloaded
+// only when git succeeded, so a stopped revert's state stays for the user to
+// finish.
+void report_git_run(state::State& state, const std::expected<void, repo::GitFailure>& run,
                     std::string_view failed_prefix, std::string done);
 
 }  // namespace action

@@ -4,17 +4,25 @@
 #include "action/clipboard.hpp"
 #include "action/commit_view_lists.hpp"
 #include "action/git_runs.hpp"
+#include "action/hotkey_panel.hpp"
 #include "tui/fatal.hpp"
 #include "utils/worker.hpp"
 
 namespace action {
 
-void open_staging_view(state::State& state, const repo::Repo& repo) {
+std::optional<bool> look_for_changes(state::State& state, const repo::Repo& repo) {
   const auto changes = repo.look_for_changes();
-  if (!changes) {
-    state.set_status("failed to read the status: " + changes.error());
-    return;
+  if (changes) {
+    note_changes(state, *changes);
+    return *changes;
   }
+  state.set_status("failed to read the status: " + changes.error());
+  return std::nullopt;
+}
+
+void open_staging_view(state::State& state, const repo::Repo& repo) {
+  const auto changes = look_for_changes(state, repo);
+  if (!changes) return;
   if (!*changes) {
     state.set_status("no changes to stage");
     return;
@@ -31,7 +39,8 @@ void open_amend_view(state::State& state, const repo::Repo& repo) {
     state.set_status("can only amend the latest commit");
     return;
   }
-  if (commit->parent_ids.empty()) {
+  // A shallow clone's boundary has no parent in this history either.
+  if (commit->parent_ids.empty() || repo.is_shallow_boundary(commit->id)) {
     state.set_status("cannot amend: the first commit has no parent");
     return;
   }
@@ -96,7 +105,8 @@ void start_fetch(state::State& state, const repo::Repo& repo) {
   }
   if (state.fetch_task) return;
   state.fetch_task = state::Task<state::FetchResult>{
-      utils::spawn_worker<state::FetchResult>([path = repo.path] { return fetch_worker(path); }, tui::fatal),
+      utils::spawn_worker<state::FetchResult>([place = repo.git_place()] { return fetch_worker(place); },
+                                              tui::fatal),
       0};
   state.status_message.reset();
 }

@@ -4,11 +4,16 @@
 // the program on the selected commit: its id to the clipboard (y), its page
 // in the browser (o), and a fetch of every remote (f).
 
+#include <optional>
+
 #include "repo/repo.hpp"
 #include "state/state.hpp"
 
 namespace action {
 
+// Whether the work tree or the index holds anything to stage; absent, with
+// the reason as the status message, when the status cannot be read.
+std::optional<bool> look_for_changes(state::State& state, const repo::Repo& repo);
 // Tab: the staging view over the work tree's changes; a status message when
 // there are none or they cannot be read.
 void open_staging_view(state::State& state, const repo::Repo& repo);

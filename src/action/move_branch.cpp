@@ -16,7 +16,7 @@ void end_move(state::State& state) {
   state.move_branch.clear();
 }
 
-void move_to_selected(state::State& state, repo::Repo& repo) {
+void move_to_selected(state::State& state, const repo::Repo& repo) {
   const repo::Commit* commit = state::selected_commit(state, repo);
   if (!commit) return;
   const repo::Oid target = commit->id;
@@ -34,8 +34,8 @@ void move_to_selected(state::State& state, repo::Repo& repo) {
     state.set_status("move failed: " + head.error());
     return;
   }
-  const auto run = repo::run_git(move_branch_args(*head, branch, target), repo.work_command_dir());
-  report_git_run(state, repo, run, "move failed: ", "moved " + branch + " to " + target.short_hex());
+  const auto run = repo::run_git(move_branch_args(*head, branch, target), repo.git_place());
+  report_git_run(state, run, "move failed: ", "moved " + branch + " to " + target.short_hex());
 }
 
 }  // namespace

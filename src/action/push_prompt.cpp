@@ -22,8 +22,8 @@ void start_push(state::State& state, const repo::Repo& repo) {
   }
   // A push still running goes on, but its result is no longer awaited.
   state.push_task = state::Task<state::PushResult>{
-      utils::spawn_worker<state::PushResult>([name, path = repo.path] { return push_worker(name, path); },
-                                             tui::fatal),
+      utils::spawn_worker<state::PushResult>(
+          [name, place = repo.git_place()] { return push_worker(name, place); }, tui::fatal),
       0};
 }
 

@@ -35,10 +35,10 @@ bool stopped_mid_rebase(const repo::GitFailure& failure, const repo::Repo& repo)
 
 std::expected<void, repo::GitFailure> run_continue(const repo::Repo& repo) {
   // git would otherwise wait in an editor no one sees for the message.
-  return repo::run_git({"rebase", "--continue"}, repo.work_command_dir(), {{"GIT_EDITOR", "true"}});
+  return repo::run_git({"rebase", "--continue"}, repo.git_place(), {{"GIT_EDITOR", "true"}});
 }
 
-void run_rebase(state::State& state, repo::Repo& repo) {
+void run_rebase(state::State& state, const repo::Repo& repo) {
   const std::string target = state.rebase_onto_input;
   const std::string branch = state.rebase_branch;
   // Both stand where git reads options: a target "-x" would run the branch
@@ -51,11 +51,10 @@ void run_rebase(state::State& state, repo::Repo& repo) {
       return;
     }
   }
-  const auto run = repo::run_git({"rebase", target, branch}, repo.work_command_dir());
+  const auto run = repo::run_git({"rebase", target, branch}, repo.git_place());
   if (run) {
     state.set_status("rebased " + branch + " onto " + target);
-    repo.refresh();
-    jump_cursor_to_branch_tip(state, repo, branch);
+    state.reload_log_onto_tip(branch);
     end_rebase(state);
     return;
   }
@@ -161,7 +160,7 @@ void Action::execute_rebase_in_progress_mode(state::State& state, repo::Repo& re
       } else {
         end_rebase(state);
         state.set_status("rebase complete");
-        repo.refresh();
+        state.reload_log();
       }
       return;
     }
@@ -171,15 +170,14 @@ void Action::execute_rebase_in_progress_mode(state::State& state, repo::Repo& re
   }
 }
 
-void continue_rebase(state::State& state, repo::Repo& repo) {
+void continue_rebase(state::State& state, const repo::Repo& repo) {
   const std::string branch = state.rebase_branch;
   const auto run = run_continue(repo);
   if (run) {
     end_rebase(state);
     state.commit_view.reset();
     state.set_status("rebase complete");
-    repo.refresh();
-    jump_cursor_to_branch_tip(state, repo, branch);
+    state.reload_log_onto_tip(branch);
     return;
   }
   if (stopped_mid_rebase(run.error(), repo)) {
@@ -190,8 +188,8 @@ void continue_rebase(state::State& state, repo::Repo& repo) {
   state.set_status("rebase --continue failed: " + run.error().message);
 }
 
-void abort_rebase(state::State& state, repo::Repo& repo) {
-  const auto run = repo::run_git({"rebase", "--abort"}, repo.work_command_dir());
+void abort_rebase(state::State& state, const repo::Repo& repo) {
+  const auto run = repo::run_git({"rebase", "--abort"}, repo.git_place());
   if (run) {
     end_rebase(state);
     state.set_status("rebase aborted");
@@ -202,12 +200,12 @@ void abort_rebase(state::State& state, repo::Repo& repo) {
     state.set_status("rebase --abort failed: " + run.error().message);
     if (repo.detect_conflict_context().kind != repo::ConflictKind::Rebase) end_rebase(state);
   }
-  repo.refresh();
+  state.reload_log();
 }
 
-void open_commit_view_for_conflicts(state::State& state, repo::Repo& repo) {
+void open_commit_view_for_conflicts(state::State& state, const repo::Repo& repo) {
   // The log shows where the rebase stopped.
-  repo.refresh();
+  state.reload_log();
   // Unreadable: the rebase stays stopped and the status bar says how to go on.
   if (!open_commit_view(state, repo)) return;
   state.commit_details.reset();

@@ -18,11 +18,11 @@ namespace action {
 void start_rebase(state::State& state, const repo::Repo& repo);
 
 // c in the conflict view: continues the stopped rebase.
-void continue_rebase(state::State& state, repo::Repo& repo);
+void continue_rebase(state::State& state, const repo::Repo& repo);
 // Aborts the stopped rebase, whatever git makes of it, and ends the road.
-void abort_rebase(state::State& state, repo::Repo& repo);
+void abort_rebase(state::State& state, const repo::Repo& repo);
 // Opens the staging view on the conflicts of a stopped rebase.
-void open_commit_view_for_conflicts(state::State& state, repo::Repo& repo);
+void open_commit_view_for_conflicts(state::State& state, const repo::Repo& repo);
 // Selects the commit the branch points at.
 void jump_cursor_to_branch_tip(state::State& state, const repo::Repo& repo, std::string_view branch);
 

@@ -8,12 +8,12 @@ namespace action {
 
 namespace {
 
-void revert_selected(state::State& state, repo::Repo& repo) {
+void revert_selected(state::State& state, const repo::Repo& repo) {
   const repo::Commit* commit = state::selected_commit(state, repo);
   if (!commit) return;
-  const repo::Oid id = commit->id;  // the reload below replaces the commit list
-  const auto run = repo::run_git({"revert", "--no-edit", id.hex()}, repo.work_command_dir());
-  report_git_run(state, repo, run, "revert failed: ", "reverted " + id.short_hex());
+  const repo::Oid id = commit->id;
+  const auto run = repo::run_git({"revert", "--no-edit", id.hex()}, repo.git_place());
+  report_git_run(state, run, "revert failed: ", "reverted " + id.short_hex());
 }
 
 }  // namespace

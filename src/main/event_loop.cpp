@@ -2,12 +2,15 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "action/action.hpp"
 #include "action/commit_view_lists.hpp"
 #include "action/details_panel.hpp"
 #include "action/hotkey_panel.hpp"
+#include "action/log_commands.hpp"
 #include "action/paste.hpp"
+#include "action/rebase.hpp"
 #include "main/key_map.hpp"
 #include "render/render.hpp"
 #include "repo/search.hpp"
@@ -33,23 +36,33 @@ std::uint16_t log_rows(Session& s) {
   return viewport::details_panel_height(s.state, viewport::terminal_size(s.terminal));
 }
 
-// A finished load's model, taken with the selection kept on its commit.
+// A finished load's model, taken with the selection kept on its commit, or
+// moved to the branch's tip a command asked for once a load has shown it.
+// True when the screen changes.
 bool take_loaded_model(Session& s) {
   const viewport::SelectionAnchor anchor = viewport::selection_anchor(s.state, s.repo);
-  const bool taken = s.loader.take_finished(s.repo);
-  if (taken) viewport::keep_selection_after_reload(s.state, s.repo, anchor, log_rows(s));
+  bool changed = s.loader.take_finished(s.repo);
+  if (changed) viewport::keep_selection_after_reload(s.state, s.repo, anchor, log_rows(s));
+  if (s.tip_after_load && s.loader.last_settled() >= s.tip_after_load->load) {
+    action::jump_cursor_to_branch_tip(s.state, s.repo, s.tip_after_load->branch);
+    s.tip_after_load.reset();
+    changed = true;
+  }
   if (!s.loader.busy() && s.loader.take_deferred_growth()) grow_log_near_end(s.state, s.repo, s.loader);
-  return taken;
+  return changed;
 }
 
-// A key's command. A reload it makes in place keeps the selection's row, as
-// the command expects (its own new commit tops the log where the selection
-// was), only moved back inside a log that became shorter.
+// A key's command. The reload it asks for runs behind the loop, as the
+// watcher's do; its model comes in with the selection on its commit.
 bool execute_key(Session& s, const action::Action& command) {
   const std::uint64_t version = s.repo.model_version;
   if (command.execute(s.state, s.repo, s.terminal)) return true;
-  if (s.repo.model_version != version) {
-    viewport::clamp_selection(s.state, s.repo, log_rows(s));
+  const std::optional<state::LogReload> reload = std::exchange(s.state.log_reload, std::nullopt);
+  if (reload) {
+    const std::uint64_t load = s.loader.request_after_change(s.repo);
+    if (reload->select_tip) s.tip_after_load = TipAfterLoad{std::move(*reload->select_tip), load};
+  }
+  if (reload || s.repo.model_version != version) {
     // The hotkey panel's work-tree and remote facts too: the command's own
     // commit or checkout may have changed them.
     s.state.panel_facts.reset();
@@ -130,10 +143,10 @@ void after_key(Session& s) {
 }  // namespace
 
 void show_first_frame(Session& s) {
-  // Uncommitted work is what the user most likely came for.
-  const bool changes = s.repo.has_changes();
-  action::note_changes(s.state, changes);
-  if (changes) (void)action::open_commit_view(s.state, s.repo);
+  // Uncommitted work is what the user most likely came for. A status that
+  // cannot be read is told at once, not first when Tab is pressed.
+  if (action::look_for_changes(s.state, s.repo).value_or(false))
+    (void)action::open_commit_view(s.state, s.repo);
   const tui::Size size = viewport::terminal_size(s.terminal);
   viewport::center_view_on_selected_row(s.state, size);
   // A terminal taller than what opening the view coloured shows the rest coloured too.
@@ -145,12 +158,17 @@ Pass run_pass(Session& s, std::chrono::milliseconds wait) {
   bool changed = take_loaded_model(s);
   bool reloaded = changed;
 
-  std::optional<utils::Signal> signal;
-  if (s.watcher.try_recv(signal) == utils::Poll::Message) {
+  std::optional<watcher::Message> news;
+  if (s.watcher.try_recv(news) == utils::Poll::Message) {
     changed = true;
-    s.loader.request(s.repo);
-    action::changes_outdated(s.state);
-    reload_staging_view(s);
+    if (news->failure) {
+      // Said once: the thread has ended, and the log no longer follows by itself.
+      s.state.set_status(std::move(*news->failure));
+    } else {
+      s.loader.request(s.repo);
+      action::changes_outdated(s.state);
+      reload_staging_view(s);
+    }
   }
   const bool pushing = s.state.push_task.has_value(), fetching = s.state.fetch_task.has_value();
   changed |= poll_task(s.state.push_task, s, "push failed: thread died");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "main/log_loader.hpp"
 #include "repo/repo.hpp"
@@ -15,12 +16,19 @@
 #include "tui/event.hpp"
 #include "tui/terminal.hpp"
 #include "utils/channel.hpp"
+#include "watcher/watcher.hpp"
 
 namespace app {
 
 // How long one pass waits for the terminal; it bounds how late a message
 // from another thread is taken.
 inline constexpr std::chrono::milliseconds EVENT_WAIT{100};
+
+// A branch whose tip the selection goes to once a load has shown it.
+struct TipAfterLoad {
+  std::string branch;
+  std::uint64_t load = 0;  // the loader's number of that load
+};
 
 // What one run works on; all of it but the loads of the log belongs to the
 // caller.
@@ -29,12 +37,13 @@ struct Session {
   repo::Repo& repo;
   tui::Terminal& terminal;
   tui::EventSource& events;
-  utils::Receiver<utils::Signal>& watcher;
+  utils::Receiver<watcher::Message>& watcher;
   LogLoader loader = {};
   // The watcher's news came while a discard waited for its y: the staging
   // view reloads once that key is taken, so the dialog keeps meaning what
   // the user saw.
   bool staging_reload_owed = false;
+  std::optional<TipAfterLoad> tip_after_load = std::nullopt;
 };
 
 // Opens the staging view when the work tree or the index has changes,

@@ -30,6 +30,16 @@ void LogLoader::request(const repo::Repo& repo) {
     start(repo);
 }
 
+std::uint64_t LogLoader::request_after_change(const repo::Repo& repo) {
+  if (!running_) {
+    start(repo);
+    return started_;
+  }
+  running_->outdated = true;
+  again_ = true;
+  return started_ + 1;
+}
+
 void LogLoader::start(const repo::Repo& repo) {
   again_ = false;
   running_ = Running{utils::spawn_worker<Result>(
@@ -37,7 +47,7 @@ void LogLoader::start(const repo::Repo& repo) {
                            return repo::Repo::load_model(path, limit, last);
                          },
                          tui::fatal),
-                     repo.model_version, std::nullopt};
+                     repo.model_version, ++started_, false, std::nullopt};
 }
 
 void LogLoader::wait() {
@@ -53,7 +63,8 @@ bool LogLoader::take_finished(repo::Repo& repo) {
     const utils::Poll polled = running_->result.try_recv(result);
     if (polled == utils::Poll::Empty) return false;
   }
-  const bool current = running_->version == repo.model_version;
+  const bool current = running_->version == repo.model_version && !running_->outdated;
+  if (current) last_settled_ = running_->number;
   running_.reset();
   bool taken = false;
   if (result && *result && current) {
@@ -62,7 +73,8 @@ bool LogLoader::take_finished(repo::Repo& repo) {
     taken = true;
   }
   // A load overtaken by a reload in place may have held a change that the
-  // reload did not look at (one of the branch map alone): load once more.
+  // reload did not look at (one of the branch map alone), and one begun
+  // before a change of the program's own may lack it: load once more.
   if (again_ || !current) start(repo);
   return taken;
 }

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   // A title the terminal refuses costs nothing but the title.
   static_cast<void>(terminal.set_title(repo.name));
   state::State state = state::State::create(repo);
-  utils::Receiver<utils::Signal> changes = watcher::watch_git_dir(cl.path);
+  utils::Receiver<watcher::Message> changes = watcher::watch_git_dir(repo.git_dir, repo.common_dir);
 
   app::Session session{state, repo, terminal, *tty, changes};
   app::show_first_frame(session);

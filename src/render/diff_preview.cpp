@@ -138,6 +138,8 @@ std::string_view ours_role(repo::ConflictKind kind) {
       return "rebasing onto";
     case repo::ConflictKind::Merge:
       return "merging into";
+    case repo::ConflictKind::Am:
+      return "applying to";
     case repo::ConflictKind::None:
       break;
   }
@@ -150,6 +152,8 @@ std::string_view theirs_role(repo::ConflictKind kind) {
       return "rebasing";
     case repo::ConflictKind::Merge:
       return "merging";
+    case repo::ConflictKind::Am:
+      return "applying";
     case repo::ConflictKind::None:
       break;
   }

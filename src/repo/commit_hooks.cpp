@@ -1,5 +1,7 @@
 // Whether a commit must go through git: libgit2 runs no hooks and signs
-// nothing, and knows nothing of the operation a commit may end.
+// nothing, and knows nothing of the operation a commit may end. And what
+// the message starts from: the message git prepared, the comment
+// character.
 
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <array>
 #include <string_view>
 
+#include "repo/git_cli.hpp"
 #include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
 #include "repo/state_files.hpp"
@@ -66,6 +69,15 @@ std::optional<std::string> Repo::prepared_commit_message() const {
   auto squash = read_state_file(state_file_path(repo->get(), "SQUASH_MSG"));
   if (merge && squash) return *squash + *merge;
   return merge ? merge : squash;
+}
+
+std::optional<std::string> Repo::comment_char_setting() const {
+  // Asked of git: the library follows no include that depends on the
+  // remotes, where a per-repository setting may live.
+  auto value = run_git_output({"config", "--get", "core.commentChar"}, git_place());
+  if (!value) return std::nullopt;
+  if (value->ends_with('\n')) value->pop_back();
+  return std::move(*value);
 }
 
 }  // namespace repo

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "repo/git_handle.hpp"
+#include "repo/identity.hpp"
 #include "repo/index_lock.hpp"
 #include "repo/repo.hpp"
 #include "repo/state_files.hpp"
@@ -117,6 +118,9 @@ std::expected<std::vector<CommitPtr>, std::string> merge_heads(git_repository* r
 std::expected<Oid, std::string> Repo::commit(const std::string& message) const {
   auto repo = open_repository(path);
   if (!repo) return Error(repo.error());
+  // Asked before the locks: it runs git.
+  auto who = commit_identities(git_place());
+  if (!who) return Error(who.error());
   // As git commit holds it: no other git rewrites the index under the commit.
   auto lock = IndexLock::take(repo->get());
   if (!lock) return Error(lock.error());
@@ -127,9 +131,6 @@ std::expected<Oid, std::string> Repo::commit(const std::string& message) const {
   // On an unborn branch the commit is the branch's root.
   auto tip = head_commit_unless_unborn(repo->get());
   if (!tip) return Error(tip.error());
-  git_signature* sig_raw = nullptr;
-  if (git_signature_default(&sig_raw, repo->get()) != 0) return git_failure();
-  SignaturePtr sig(sig_raw);
   auto merged = merge_heads(repo->get());
   if (!merged) return Error(merged.error());
 
@@ -137,8 +138,8 @@ std::expected<Oid, std::string> Repo::commit(const std::string& message) const {
   if (*tip) parents.push_back((*tip)->get());
   for (const auto& c : *merged) parents.push_back(c.get());
   git_oid id;
-  if (git_commit_create(&id, repo->get(), "HEAD", sig.get(), sig.get(), nullptr, message.c_str(), tree->get(),
-                        parents.size(), parents.data()) != 0)
+  if (git_commit_create(&id, repo->get(), "HEAD", who->author.get(), who->committer.get(), nullptr,
+                        message.c_str(), tree->get(), parents.size(), parents.data()) != 0)
     return git_failure();
   // The commit ends a stopped merge, cherry-pick or revert: left behind,
   // their files would make the next commit a merge again. A stopped
@@ -156,6 +157,8 @@ std::expected<Oid, std::string> Repo::amend_commit(const std::string& message) c
   if (!repo) return Error(repo.error());
   // Amending would drop the merge being concluded, as git refuses to.
   if (merge_in_progress(repo->get())) return Error("You are in the middle of a merge -- cannot amend.");
+  auto committer = committer_identity(git_place());
+  if (!committer) return Error(committer.error());
   auto lock = IndexLock::take(repo->get());
   if (!lock) return Error(lock.error());
   auto head_lock = hold_head(repo->get());
@@ -164,21 +167,10 @@ std::expected<Oid, std::string> Repo::amend_commit(const std::string& message) c
   if (!tree) return Error(tree.error());
   auto tip = head_commit(repo->get());
   if (!tip) return Error(tip.error());
-  git_signature* committer_raw = nullptr;
-  if (git_signature_default(&committer_raw, repo->get()) != 0) return git_failure();
-  SignaturePtr committer(committer_raw);
-
-  const git_signature* old_author = git_commit_author(tip->get());
-  const std::string author_name = utils::utf8_or_empty(old_author ? old_author->name : nullptr);
-  const std::string author_email = utils::utf8_or_empty(old_author ? old_author->email : nullptr);
-  git_signature* author_raw = nullptr;
-  if (git_signature_new(&author_raw, author_name.c_str(), author_email.c_str(), committer->when.time,
-                        committer->when.offset) != 0)
-    return git_failure();
-  SignaturePtr author(author_raw);
-
+  // No author given: the amended commit's, name, e-mail and date, as git
+  // commit --amend keeps it.
   git_oid id;
-  if (git_commit_amend(&id, tip->get(), "HEAD", author.get(), committer.get(), nullptr, message.c_str(),
+  if (git_commit_amend(&id, tip->get(), "HEAD", nullptr, committer->get(), nullptr, message.c_str(),
                        tree->get()) != 0)
     return git_failure();
   return to_oid(&id);

@@ -1,5 +1,5 @@
 #pragma once
-// What the staging view says about a stopped merge or rebase.
+// What the staging view says about a stopped merge, rebase or git am.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@ enum class ConflictKind : std::uint8_t {
   Rebase = 0,
   Merge = 1,
   None = 2,
+  Am = 3,  // a git am stopped on a patch
 };
 
 struct ConflictContext {

@@ -45,12 +45,34 @@ std::string first_characters(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, i));
 }
 
+// HEAD's side: its branch, else its short id.
+std::string head_label(const HeadState& head) {
+  if (const auto* branch = std::get_if<HeadBranch>(&head)) return branch->name;
+  return std::get<HeadDetached>(head).id.short_hex();
+}
+
 }  // namespace
 
 ConflictContext Repo::detect_conflict_context() const {
   ConflictContext context{"ours", "theirs", ConflictKind::None};
-  if (workdir.empty()) return context;
-  const std::string git_dir = workdir_path(".git");
+  // The git directory as opened: the work tree's ".git" may be a file (a
+  // linked work tree), or not there at all (core.worktree).
+  if (workdir.empty() || git_dir.empty()) return context;
+
+  // A stopped git am keeps its state where a rebase of the apply backend
+  // does, but its sides are those of a merge: HEAD, and the patch, named
+  // by its subject as git names it in the markers.
+  if (exists(git_dir + "/rebase-apply/applying")) {
+    context.kind = ConflictKind::Am;
+    context.ours_label = head_label(head);
+    context.theirs_label = "patch";
+    if (auto message = read_state_file(git_dir + "/rebase-apply/final-commit")) {
+      const std::string subject = utils::trim_ascii_space(message->substr(0, message->find('\n')));
+      if (!subject.empty()) context.theirs_label = subject;
+    }
+    return context;
+  }
+
   std::string state_dir;
   if (exists(git_dir + "/rebase-merge"))
     state_dir = git_dir + "/rebase-merge";
@@ -78,10 +100,7 @@ ConflictContext Repo::detect_conflict_context() const {
 
   if (!exists(git_dir + "/MERGE_HEAD")) return context;
   context.kind = ConflictKind::Merge;
-  if (const auto* branch = std::get_if<HeadBranch>(&head))
-    context.ours_label = branch->name;
-  else
-    context.ours_label = std::get<HeadDetached>(head).id.short_hex();
+  context.ours_label = head_label(head);
   if (auto merge_head = read_state_file(git_dir + "/MERGE_HEAD")) {
     const std::string id = utils::trim_ascii_space(*merge_head);
     auto label = branch_with_prefix(branches, id, false);
@@ -96,6 +115,11 @@ bool Repo::rebase_in_progress() const {
   // The git directory itself: a linked work tree's ".git" is only a file.
   auto repo = open_repository(path);
   return repo && repo::rebase_in_progress(repo->get());
+}
+
+bool Repo::am_in_progress() const {
+  auto repo = open_repository(path);
+  return repo && stopped_operation(repo->get()) == StoppedOperation::Am;
 }
 
 std::expected<void, std::string> Repo::resolve_conflict(const std::string& file, std::size_t section,
@@ -118,9 +142,11 @@ std::expected<void, std::string> Repo::resolve_conflict(const std::string& file,
   const std::string& text = entry->bytes;
   if (!utils::is_valid_utf8(text)) return utils::os_failure("Failed to read file: ", EILSEQ);
 
+  auto handle = open_repository(path);
+  const std::size_t size = handle ? conflict_marker_size(handle->get(), file) : kDefaultConflictMarkerSize;
   // The blocks are those the staging view lists, so section i is the i-th
   // one shown; an index past them names nothing that can be resolved.
-  const auto blocks = scan_conflict_blocks(text);
+  const auto blocks = scan_conflict_blocks(text, size);
   if (section >= blocks.size()) return std::unexpected(std::string("conflict section not found"));
   const ConflictBlock& block = blocks[section];
   std::string out;
@@ -138,7 +164,6 @@ std::expected<void, std::string> Repo::resolve_conflict(const std::string& file,
     if (out.ends_with('\r')) out.pop_back();
   }
 
-  auto handle = open_repository(path);
   const std::string scratch = handle ? git_repository_path(handle->get()) : std::string();
   auto written = write_worktree_file(*full, scratch, out, entry->mode & 07777);
   if (!written) return utils::os_failure("Failed to write file: ", written.error());
@@ -150,7 +175,9 @@ std::size_t Repo::conflict_blocks_left(const std::string& file) const {
   if (!full) return 0;
   auto entry = read_worktree_entry_at(*full);
   if (!entry || entry->kind != EntryKind::Regular) return 0;
-  return scan_conflict_blocks(entry->bytes).size();
+  auto handle = open_repository(path);
+  const std::size_t size = handle ? conflict_marker_size(handle->get(), file) : kDefaultConflictMarkerSize;
+  return scan_conflict_blocks(entry->bytes, size).size();
 }
 
 }  // namespace repo

@@ -129,11 +129,10 @@ std::optional<std::string> filter_driver_at(git_repository* repo, const std::str
   return FilterDrivers::read(repo).driver_for(repo, path);
 }
 
-std::optional<HunksByPath> git_worktree_hunks(const std::string& work_dir,
-                                              const std::vector<std::string>& paths) {
+std::optional<HunksByPath> git_worktree_hunks(const GitPlace& place, const std::vector<std::string>& paths) {
   if (paths.empty()) return HunksByPath{};
   auto out = run_git_output(
-      diff_args({"--src-prefix=a/", "--dst-prefix=b/", "-U3", "--inter-hunk-context=0"}, paths), work_dir);
+      diff_args({"--src-prefix=a/", "--dst-prefix=b/", "-U3", "--inter-hunk-context=0"}, paths), place);
   if (!out) return std::nullopt;
   const std::set<std::string_view> asked(paths.begin(), paths.end());
   HunksByPath hunks;
@@ -162,18 +161,33 @@ std::optional<HunksByPath> git_worktree_hunks(const std::string& work_dir,
   return hunks;
 }
 
-bool git_sees_worktree_change(const std::string& work_dir, const std::vector<std::string>& paths) {
+bool git_sees_worktree_change(const GitPlace& place, const std::vector<std::string>& paths) {
   if (paths.empty()) return false;
-  auto out = run_git_output(diff_args({"--name-only", "-z"}, paths), work_dir);
+  auto out = run_git_output(diff_args({"--name-only", "-z"}, paths), place);
   return !out || !out->empty();
 }
 
-std::expected<void, std::string> add_with_git(const std::string& work_dir, const std::string& path,
+std::optional<std::set<std::string>> git_worktree_changes(const GitPlace& place,
+                                                          const std::vector<std::string>& paths) {
+  std::set<std::string> changed;
+  if (paths.empty()) return changed;
+  auto out = run_git_output(diff_args({"--name-only", "-z"}, paths), place);
+  if (!out) return std::nullopt;
+  for (std::size_t pos = 0; pos < out->size();) {
+    const std::size_t nul = out->find('\0', pos);
+    const std::size_t end = nul == std::string::npos ? out->size() : nul;
+    changed.emplace(*out, pos, end - pos);
+    pos = end + 1;
+  }
+  return changed;
+}
+
+std::expected<void, std::string> add_with_git(const GitPlace& place, const std::string& path,
                                               const std::string& driver) {
   // Required for this run: a filter that fails then fails the add, the
   // index entry kept, where git would take the work-tree text uncleaned.
-  auto run = run_git({"--literal-pathspecs", "-c", "filter." + driver + ".required=true", "add", "--", path},
-                     work_dir);
+  auto run =
+      run_git({"--literal-pathspecs", "-c", "filter." + driver + ".required=true", "add", "--", path}, place);
   if (!run) return git_error(run.error());
   return {};
 }

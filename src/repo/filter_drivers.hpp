@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "repo/git_cli.hpp"
 #include "repo/status_diff.hpp"
 
 namespace repo {
@@ -30,6 +31,9 @@ class FilterDrivers {
   // when no driver is configured.
   std::optional<std::string> driver_for(git_repository* repo, const std::string& path) const;
 
+  // Whether no driver is configured at all.
+  bool empty() const { return names_.empty(); }
+
  private:
   std::set<std::string, std::less<>> names_;
 };
@@ -40,16 +44,20 @@ std::optional<std::string> filter_driver_at(git_repository* repo, const std::str
 // git's own diff of the work tree against the index for these paths, as
 // `git diff` shows it, keyed by path. A path git sees unchanged has no key.
 // Absent when git fails or its output cannot be read back.
-std::optional<HunksByPath> git_worktree_hunks(const std::string& work_dir,
-                                              const std::vector<std::string>& paths);
+std::optional<HunksByPath> git_worktree_hunks(const GitPlace& place, const std::vector<std::string>& paths);
 
 // Whether git sees any of these paths changed in the work tree; true when
 // it cannot tell.
-bool git_sees_worktree_change(const std::string& work_dir, const std::vector<std::string>& paths);
+bool git_sees_worktree_change(const GitPlace& place, const std::vector<std::string>& paths);
+
+// The paths among these that git sees changed in the work tree; absent
+// when git fails.
+std::optional<std::set<std::string>> git_worktree_changes(const GitPlace& place,
+                                                          const std::vector<std::string>& paths);
 
 // `git add` of exactly this path, whose driver is named. A failing filter
 // fails the add and leaves the index as it was.
-std::expected<void, std::string> add_with_git(const std::string& work_dir, const std::string& path,
+std::expected<void, std::string> add_with_git(const GitPlace& place, const std::string& path,
                                               const std::string& driver);
 
 }  // namespace repo

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "repo/git_handle.hpp"
 #include "utils/process.hpp"
 #include "utils/text.hpp"
 
@@ -68,6 +69,13 @@ std::optional<std::string_view> last_text_line(std::string_view text) {
 
 }  // namespace
 
+GitPlace::GitPlace(std::string git_dir, std::string work_tree)
+    : git_dir_(std::move(git_dir)), work_tree_(std::move(work_tree)) {}
+
+GitPlace GitPlace::of(git_repository* repo) {
+  return GitPlace(library_dir(git_repository_path(repo)), library_dir(git_repository_workdir(repo)));
+}
+
 bool tells_of_conflict(std::string_view error_output) {
   return error_output.find("CONFLICT") != std::string_view::npos ||
          error_output.find("could not apply") != std::string_view::npos;
@@ -95,15 +103,14 @@ std::string git_failure_text(std::string_view error_output, std::string_view out
 namespace {
 
 std::expected<std::string, GitFailure> run(const std::string& program, const std::vector<std::string>& args,
-                                           const std::string& repo_path, const GitEnv& added,
-                                           bool to_completion) {
+                                           const GitPlace& place, const GitEnv& added, bool to_completion) {
   std::vector<std::string> argv;
   argv.reserve(args.size() + 1);
   argv.push_back(program);
   argv.insert(argv.end(), args.begin(), args.end());
 
   utils::ProcessOptions options;
-  options.cwd = repo_path;
+  options.cwd = place.run_dir();
   options.new_session = true;  // no controlling terminal: a prompt fails instead of reading our keys
   options.unset_env.assign(kScrubbed.begin(), kScrubbed.end());
   options.unset_env.emplace_back("SSH_ASKPASS");
@@ -114,6 +121,10 @@ std::expected<std::string, GitFailure> run(const std::string& program, const std
   // ("CONFLICT", "could not apply"), which a translated git would not write.
   options.set_env = {
       {"GIT_TERMINAL_PROMPT", "0"}, {"GIT_ASKPASS", ""}, {"SSH_ASKPASS_REQUIRE", "never"}, {"LC_ALL", "C"}};
+  // The repository the program opened, whatever encloses the directory git
+  // runs in; its hooks inherit the same.
+  options.set_env.emplace_back("GIT_DIR", place.git_dir());
+  if (!place.work_tree().empty()) options.set_env.emplace_back("GIT_WORK_TREE", place.work_tree());
   for (const auto& [name, value] : added) {
     auto same = std::ranges::find(options.set_env, name, &std::pair<std::string, std::string>::first);
     if (same != options.set_env.end())
@@ -135,51 +146,50 @@ std::expected<std::string, GitFailure> run(const std::string& program, const std
 
 std::expected<std::string, GitFailure> run_git_program_output(const std::string& program,
                                                               const std::vector<std::string>& args,
-                                                              const std::string& repo_path,
-                                                              const GitEnv& added) {
-  return run(program, args, repo_path, added, false);
+                                                              const GitPlace& place, const GitEnv& added) {
+  return run(program, args, place, added, false);
 }
 
 std::expected<void, GitFailure> run_git_to_completion(const std::vector<std::string>& args,
-                                                      const std::string& repo_path) {
-  auto ran = run("git", args, repo_path, {}, true);
+                                                      const GitPlace& place) {
+  auto ran = run("git", args, place, {}, true);
   if (!ran) return std::unexpected(std::move(ran.error()));
   return {};
 }
 
 std::expected<void, GitFailure> run_git_program(const std::string& program,
-                                                const std::vector<std::string>& args,
-                                                const std::string& repo_path, const GitEnv& added) {
-  auto run = run_git_program_output(program, args, repo_path, added);
+                                                const std::vector<std::string>& args, const GitPlace& place,
+                                                const GitEnv& added) {
+  auto run = run_git_program_output(program, args, place, added);
   if (!run) return std::unexpected(std::move(run.error()));
   return {};
 }
 
 std::expected<std::string, GitFailure> run_git_output(const std::vector<std::string>& args,
-                                                      const std::string& repo_path, const GitEnv& added) {
-  return run_git_program_output("git", args, repo_path, added);
+                                                      const GitPlace& place, const GitEnv& added) {
+  return run_git_program_output("git", args, place, added);
 }
 
-std::expected<void, GitFailure> run_git(const std::vector<std::string>& args, const std::string& repo_path,
+std::expected<void, GitFailure> run_git(const std::vector<std::string>& args, const GitPlace& place,
                                         const GitEnv& added) {
-  return run_git_program("git", args, repo_path, added);
+  return run_git_program("git", args, place, added);
 }
 
-std::expected<void, std::string> discard_tracked_file(const std::string& repo_path, const std::string& path) {
+std::expected<void, std::string> discard_tracked_file(const GitPlace& place, const std::string& path) {
   // Literal: a file named ":!x" must restore only itself, not every other file.
-  auto run = run_git({"--literal-pathspecs", "checkout", "--", path}, repo_path);
+  auto run = run_git({"--literal-pathspecs", "checkout", "--", path}, place);
   if (run) return {};
   if (!run.error().started) return std::unexpected("failed to run git checkout: " + run.error().message);
   return std::unexpected("git checkout failed: " + utils::trim_unicode_space(run.error().error_output));
 }
 
-std::expected<void, std::string> commit_with_git(const std::string& work_dir, const std::string& message_file,
+std::expected<void, std::string> commit_with_git(const GitPlace& place, const std::string& message_file,
                                                  bool amend) {
   // Verbatim: the message is already cleaned; git's own cleanup would also
   // fold runs of empty lines, storing another message than the library's.
   std::vector<std::string> args{"commit", "--cleanup=verbatim", "-F", message_file};
   if (amend) args.emplace_back("--amend");
-  auto run = run_git(args, work_dir);
+  auto run = run_git(args, place);
   if (!run) return std::unexpected(std::move(run.error().message));
   return {};
 }

@@ -43,6 +43,13 @@ std::string last_git_error(std::string_view fallback) {
   return with_reason(e->message);
 }
 
+std::string library_dir(const char* dir) {
+  if (dir == nullptr) return {};
+  std::string out(dir);
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
 std::expected<IndexPtr, std::string> open_index(git_repository* repo) {
   git_index* raw = nullptr;
   if (git_repository_index(&raw, repo) != 0) return git_failure();
@@ -56,6 +63,15 @@ bool config_true(git_config* config, const char* name) {
     return false;
   }
   return value != 0;
+}
+
+ConfigPtr config_snapshot(git_repository* repo) {
+  git_config* raw = nullptr;
+  if (git_repository_config_snapshot(&raw, repo) != 0) {
+    git_error_clear();
+    return nullptr;
+  }
+  return ConfigPtr(raw);
 }
 
 namespace {

@@ -89,12 +89,19 @@ std::string last_git_error(std::string_view fallback = "unknown error");
 // That text as the failure of an operation the library refused.
 inline std::unexpected<std::string> git_failure() { return std::unexpected(last_git_error()); }
 
+// A directory as the library names it (git_repository_path, _workdir,
+// _commondir), without its final slash; empty for none.
+std::string library_dir(const char* dir);
+
 // The repository's index; the error is the library's message.
 std::expected<IndexPtr, std::string> open_index(git_repository* repo);
 
 // Whether the configuration sets the variable to true; unset or unreadable,
 // it does not.
 bool config_true(git_config* config, const char* name);
+
+// A snapshot of the repository's configuration; null when it cannot be read.
+ConfigPtr config_snapshot(git_repository* repo);
 
 // HEAD peeled to its commit or to its tree. On failure the library's error
 // code (GIT_EUNBORNBRANCH, GIT_ENOTFOUND, ...), its message left in place.

@@ -1,7 +1,6 @@
 #include "repo/index_lock.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,13 +39,6 @@ std::expected<IndexLock, std::string> IndexLock::take(git_repository* repo) {
   // Nothing is written through it: the new index is renamed over it.
   ::close(fd);
   return IndexLock(std::move(path), std::move(index_path));
-}
-
-std::expected<void, std::string> IndexLock::refuse_if_held(git_repository* repo) {
-  const std::string index_path = index_path_of(repo);
-  struct stat st {};
-  if (!index_path.empty() && ::lstat((index_path + ".lock").c_str(), &st) == 0) return held_elsewhere();
-  return {};
 }
 
 IndexLock::IndexLock(IndexLock&& other) noexcept

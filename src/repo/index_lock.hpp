@@ -24,11 +24,6 @@ class IndexLock {
   // otherwise, with "failed to create locked file '{}': {}".
   static std::expected<IndexLock, std::string> take(git_repository* repo);
 
-  // For a writer that takes the lock through the library, which does so only
-  // around its own write: fails as take() does while another program holds
-  // it, and takes nothing.
-  static std::expected<void, std::string> refuse_if_held(git_repository* repo);
-
   IndexLock(IndexLock&& other) noexcept;
   IndexLock& operator=(IndexLock&&) = delete;
   IndexLock(const IndexLock&) = delete;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "repo/racy_entries.hpp"
 #include "utils/fd.hpp"
 #include "utils/text.hpp"
 
@@ -66,13 +67,20 @@ std::expected<LockedIndex, std::string> LockedIndex::take(git_repository* repo) 
   locked.work_dir_ = name.data();
 
   const std::string copy = locked.work_dir_ + "/index";
-  if (auto linked = link_or_copy(index_path, copy); !linked) return std::unexpected(linked.error());
+  auto linked = link_or_copy(index_path, copy);
+  if (!linked) return std::unexpected(linked.error());
+  if (*linked) locked.read_second_ = index_file_second(copy);
   // A missing copy opens as an empty index, as a missing index does.
   git_index* raw = nullptr;
   if (git_index_open(&raw, copy.c_str()) != 0) return git_failure();
   locked.index_.reset(raw);
   if (git_repository_set_index(repo, raw) != 0) return git_failure();
   locked.repo_ = repo;
+  // An index opened on its own trusts file modes and links and tells case
+  // apart; the repository's own index takes core.filemode, core.symlinks
+  // and core.ignorecase, and so must this one, or a file system that drops
+  // executable bits or cannot make links rewrites the entries' modes.
+  if (git_index_set_caps(raw, GIT_INDEX_CAPABILITY_FROM_OWNER) != 0) return git_failure();
   return locked;
 }
 
@@ -80,6 +88,7 @@ LockedIndex::LockedIndex(LockedIndex&& other) noexcept
     : repo_(std::exchange(other.repo_, nullptr)),
       lock_(std::exchange(other.lock_, std::nullopt)),
       work_dir_(std::exchange(other.work_dir_, {})),
+      read_second_(other.read_second_),
       index_(std::move(other.index_)) {}
 
 LockedIndex::~LockedIndex() { release(); }
@@ -100,6 +109,7 @@ void LockedIndex::release() noexcept {
 
 std::expected<void, std::string> LockedIndex::commit() {
   if (!lock_) return std::unexpected(std::string("the index is not locked"));
+  smudge_racily_clean_entries(repo_, index_.get(), read_second_);
   if (git_index_write(index_.get()) != 0) {
     std::string error = last_git_error();
     release();

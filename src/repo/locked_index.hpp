@@ -4,6 +4,7 @@
 // another program makes meanwhile waits for the lock or fails, and is never
 // written over. The library takes that lock only around its own write.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -31,7 +32,9 @@ class LockedIndex {
   git_index* get() const { return index_.get(); }
 
   // The changed index, as the library writes it, takes the lock file's
-  // place and then the index's; the lock is gone either way.
+  // place and then the index's; the lock is gone either way. Entries git
+  // would take as racily clean whose file has changed are written smudged
+  // (racy_entries.hpp), so that git still sees the change.
   std::expected<void, std::string> commit();
 
  private:
@@ -45,6 +48,8 @@ class LockedIndex {
   // A private directory beside the index where the library reads and
   // writes its own path to it.
   std::string work_dir_;
+  // The second the index was written in, as read.
+  std::uint32_t read_second_ = 0;
   IndexPtr index_;
 };
 

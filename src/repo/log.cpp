@@ -26,14 +26,6 @@ std::string display_name(git_repository* repo) {
   return std::string(last);
 }
 
-std::string work_directory(git_repository* repo) {
-  const char* workdir = git_repository_workdir(repo);
-  if (workdir == nullptr) return {};
-  std::string dir(workdir);
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
-}
-
 // libgit2 1.5 refuses a repository that another user owns in the words of a
 // missing "safe.directory" setting, or, once the setting lists other
 // directories, as "not owned by current user". Told as git tells it, with the
@@ -140,7 +132,9 @@ std::expected<Repo, OpenFailure> Repo::open(const std::string& path, std::option
   if (!handle) return std::unexpected(open_failure(path, handle.error()));
   Repo r;
   r.name = display_name(handle->get());
-  r.workdir = work_directory(handle->get());
+  r.workdir = library_dir(git_repository_workdir(handle->get()));
+  r.git_dir = library_dir(git_repository_path(handle->get()));
+  r.common_dir = library_dir(git_repository_commondir(handle->get()));
   r.path = path;
   r.limit = limit;
   auto key = read_load_key(handle->get(), limit);

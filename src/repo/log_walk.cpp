@@ -155,6 +155,12 @@ class NodeNumbers {
   std::size_t count_ = 0;
 };
 
+}  // namespace
+
+std::string read_shallow_file(git_repository* repo) {
+  return read_file(std::string(git_repository_commondir(repo)) + "shallow");
+}
+
 std::unordered_set<Oid, OidHash> shallow_boundary(const std::string& shallow) {
   std::unordered_set<Oid, OidHash> out;
   std::string_view rest(shallow);
@@ -166,8 +172,6 @@ std::unordered_set<Oid, OidHash> shallow_boundary(const std::string& shallow) {
   }
   return out;
 }
-
-}  // namespace
 
 Commit commit_record(const git_commit* commit) {
   Commit c;
@@ -194,7 +198,7 @@ std::expected<LoadKey, std::string> read_load_key(git_repository* repo, std::opt
   std::sort(key.tips.begin(), key.tips.end());
   key.head = Repo::get_head(repo);
   const std::string common = git_repository_commondir(repo);
-  key.shallow = read_file(common + "shallow");
+  key.shallow = read_shallow_file(repo);
   key.grafts = read_file(common + "info/grafts");
   return key;
 }
@@ -226,8 +230,7 @@ std::optional<std::vector<git_oid>> list_with_git(git_repository* repo, const Lo
   if (auto head = detached_head_tip(key)) args.push_back(head->hex());
   // -n is read as a C int; above that git would print nothing at all.
   if (wanted <= static_cast<std::uint64_t>(INT_MAX)) args.push_back("-n" + std::to_string(wanted));
-  const char* dir = git_repository_path(repo);
-  auto out = run_git_output(args, dir, {{"GIT_GRAFT_FILE", "/dev/null"}});
+  auto out = run_git_output(args, GitPlace::of(repo), {{"GIT_GRAFT_FILE", "/dev/null"}});
   if (!out) return std::nullopt;
   return parse_ids(*out, wanted);
 }

@@ -9,6 +9,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "repo/repo.hpp"
@@ -21,6 +22,13 @@ namespace repo {
 // A reference store that cannot be read gives the walk set-up failure with
 // its prefix.
 std::expected<LoadKey, std::string> read_load_key(git_repository* repo, std::optional<std::uint64_t> limit);
+
+// The repository's shallow file, which lists the commits a shallow clone's
+// history stops at; empty when there is none.
+std::string read_shallow_file(git_repository* repo);
+// The ids that file lists: git sees no parents behind these commits,
+// whatever their objects name.
+std::unordered_set<Oid, OidHash> shallow_boundary(const std::string& shallow);
 
 // Whether git keeps a commit-graph file for the repository, with which its
 // walk costs only the commits it lists.

@@ -2,6 +2,7 @@
 #include <unordered_set>
 
 #include "repo/git_handle.hpp"
+#include "repo/log_walk.hpp"
 #include "repo/repo.hpp"
 #include "utils/text.hpp"
 
@@ -134,6 +135,11 @@ bool Repo::is_ancestor_of_head(const Oid& id) const {
   const git_oid descendant = to_git_oid(head_id);
   const git_oid ancestor = to_git_oid(id);
   return git_graph_descendant_of(repo->get(), &descendant, &ancestor) == 1;
+}
+
+bool Repo::is_shallow_boundary(const Oid& id) const {
+  auto repo = open_repository(path);
+  return repo && shallow_boundary(read_shallow_file(repo->get())).contains(id);
 }
 
 bool Repo::is_ancestor_of_head_at(std::size_t position) const {

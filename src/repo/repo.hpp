@@ -14,6 +14,7 @@
 #include "repo/commit.hpp"
 #include "repo/conflict_context.hpp"
 #include "repo/diff.hpp"
+#include "repo/git_cli.hpp"
 #include "repo/index_snapshot.hpp"
 #include "repo/status_fingerprint.hpp"
 
@@ -69,6 +70,11 @@ class Repo {
   std::string path;     // exactly as given; every operation reopens it
   std::string name;     // display name
   std::string workdir;  // absolute work directory without a trailing "/"; empty when bare
+  // The repository's own git directory (a linked work tree's own one), and
+  // the one whose references and objects it shares (the same directory
+  // unless it is a linked work tree); absolute, without a trailing "/".
+  std::string git_dir;
+  std::string common_dir;
   std::vector<Commit> commits;
   commit_graph::Graph graph;
   BranchMap branches;
@@ -134,6 +140,8 @@ class Repo {
   // Where git commands that act on the work tree run: the work directory,
   // since `path` may name the .git directory; `path` itself when bare.
   const std::string& work_command_dir() const { return workdir.empty() ? path : workdir; }
+  // The git directory and work tree every git run is given.
+  GitPlace git_place() const { return GitPlace(git_dir, workdir); }
 
   // ---- Work-tree status and diffs (status.cpp, status_changes.cpp, status_diff.cpp) ----
 
@@ -192,15 +200,17 @@ class Repo {
 
   // ---- Commits, amend and details (commits.cpp, commit_hooks.cpp, details.cpp) ----
 
-  // Records the index as a commit on HEAD with the configured signature; on
-  // an unborn branch, as the branch's root commit. Intent-to-add entries are
+  // Records the index as a commit on HEAD, its author and committer as git
+  // would record them (see identity.hpp); on an unborn branch, as the
+  // branch's root commit. The message is stored as given. Intent-to-add entries are
   // not recorded. During a stopped merge the merged commits become further
   // parents and the merge state is cleared. Refused while the index or
   // HEAD is locked, as git refuses.
   std::expected<Oid, std::string> commit(const std::string& message) const;
-  // Replaces HEAD's commit: same parents and author name, the index's tree,
-  // the new message, author and committer time now. Refused during a merge,
-  // and while the index or HEAD is locked.
+  // Replaces HEAD's commit: same parents and author (name, e-mail and
+  // date), the index's tree, the new message, the committer git would
+  // record now. Refused during a merge, and while the index or HEAD is
+  // locked.
   std::expected<Oid, std::string> amend_commit(const std::string& message) const;
   // HEAD's full message; absent on any failure.
   std::optional<std::string> head_message() const;
@@ -226,6 +236,9 @@ class Repo {
   // when that is there too, else SQUASH_MSG alone; absent when there is
   // none (one that is not UTF-8 counts as none).
   std::optional<std::string> prepared_commit_message() const;
+  // core.commentChar as git reads it; absent when unset, or when git
+  // cannot read its configuration.
+  std::optional<std::string> comment_char_setting() const;
   // The commit against its first parent (or the empty tree): every file with
   // its hunks. Absent when the commit, its tree or the diff cannot be read.
   std::optional<CommitDetails> load_commit_details(const Oid& id) const;
@@ -241,6 +254,9 @@ class Repo {
   std::optional<std::string> remote_host_name() const;
   // Whether the commit is HEAD's commit or one of its ancestors.
   bool is_ancestor_of_head(const Oid& id) const;
+  // Whether a shallow clone's history stops at the commit: git sees it
+  // without parents, and its parents' objects are not there.
+  bool is_shallow_boundary(const Oid& id) const;
   // The same for the loaded commit at the position, from the marks of the
   // load where they serve, else asked of the repository.
   bool is_ancestor_of_head_at(std::size_t position) const;
@@ -294,12 +310,15 @@ class Repo {
   // ---- Conflicts (conflicts.cpp) ----
 
   // Which operation stopped on conflicts and labels for its two sides, from
-  // the state files in the work tree's ".git" and the loaded branches and
-  // HEAD. Opens no repository and cannot fail.
+  // the state files in `git_dir` and the loaded branches and HEAD. Opens no
+  // repository and cannot fail.
   ConflictContext detect_conflict_context() const;
   // Whether a rebase is stopped in the repository's git directory, whichever
   // backend git used; false when the repository cannot be opened.
   bool rebase_in_progress() const;
+  // Whether a git am is stopped there; false when the repository cannot be
+  // opened.
+  bool am_in_progress() const;
   // Replaces conflict block number section (counted from 0 in file order) of
   // the work-tree file by its ours or theirs lines. Every other byte, other
   // blocks and unclosed ones included, is written back as it was.
@@ -314,9 +333,10 @@ class Repo {
 
   // Checkouts write the commit's tree first, keeping unrelated local
   // changes, and move HEAD only when that worked: a checkout that would
-  // overwrite local changes changes nothing. Success reloads the model.
-  std::expected<void, std::string> checkout_sha(const Oid& id);
-  std::expected<void, std::string> checkout_branch(const std::string& name);
+  // overwrite local changes changes nothing. The model is left as it was:
+  // the caller has the log loaded again.
+  std::expected<void, std::string> checkout_sha(const Oid& id) const;
+  std::expected<void, std::string> checkout_branch(const std::string& name) const;
   // These reload only the branch map.
   std::expected<void, std::string> create_branch(const std::string& name, const Oid& id);
   // Deletes the local branch refs/heads/NAME, and only when its own tip is

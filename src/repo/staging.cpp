@@ -162,6 +162,9 @@ std::expected<void, std::string> add_unstatted_entry(git_index* index, const std
   entry.mode = mode;
   entry.id = id;
   entry.path = path.c_str();
+  // A file a sparse checkout leaves out stays out, as git reset leaves it.
+  if (const git_index_entry* old = git_index_get_bypath(index, path.c_str(), 0))
+    entry.flags_extended = old->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE;
   if (git_index_add(index, &entry) != 0) return git_failure();
   return {};
 }
@@ -269,7 +272,7 @@ std::expected<void, std::string> stage_filtered_hunk(const Repo& r, const std::s
   if (work->kind == EntryKind::Missing) return utils::os_failure("failed to read file: ", ENOENT);
   if (work->kind == EntryKind::Other) return unreadable(*work);
   if (!is_whole_file(hunk, work->bytes)) return std::unexpected(std::string(kHunkLocationError));
-  return add_with_git(r.work_command_dir(), file, driver);
+  return add_with_git(r.git_place(), file, driver);
 }
 
 }  // namespace
@@ -294,7 +297,7 @@ std::expected<void, std::string> Repo::stage_file(const std::string& file) const
   // Only git runs the file's filter on its way into the index.
   if (auto driver = filter_driver_at(handle->get(), file)) {
     handle->reset();
-    return add_with_git(work_command_dir(), file, *driver);
+    return add_with_git(git_place(), file, *driver);
   }
   auto index = LockedIndex::take(handle->get());
   if (!index) return std::unexpected(index.error());
@@ -435,7 +438,7 @@ std::expected<void, std::string> Repo::unstage_hunk(const std::string& file, con
 }
 
 std::expected<void, std::string> Repo::discard_file(const std::string& file, bool untracked) const {
-  if (!untracked) return discard_tracked_file(work_command_dir(), file);
+  if (!untracked) return discard_tracked_file(git_place(), file);
   // The entry itself: a link goes, not what it points at; a directory is
   // never removed with what it holds.
   auto full = checked_worktree_path(workdir, file);

@@ -58,4 +58,53 @@ bool rebase_in_progress(git_repository* repo) {
   return exists(apply) && !exists(apply + "/applying");
 }
 
+namespace {
+
+// The first command of the sequencer's to-do list: what a cherry-pick or
+// revert of several commits goes on with.
+std::optional<StoppedOperation> sequence_in_progress(git_repository* repo) {
+  const auto todo = read_state_file(state_file_path(repo, "sequencer/todo"));
+  if (!todo) return std::nullopt;
+  std::string_view text = *todo;
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return std::nullopt;
+  text.remove_prefix(start);
+  const std::string_view word = text.substr(0, text.find_first_of(" \t"));
+  if (word.size() == text.size()) return std::nullopt;  // a command names a commit after it
+  if (word == "pick" || word == "p") return StoppedOperation::CherryPick;
+  if (word == "revert") return StoppedOperation::Revert;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<StoppedOperation> stopped_operation(git_repository* repo) {
+  if (state_file_exists(repo, "MERGE_HEAD")) return StoppedOperation::Merge;
+  const std::string apply = state_file_path(repo, "rebase-apply");
+  if (exists(apply)) return exists(apply + "/applying") ? StoppedOperation::Am : StoppedOperation::Rebase;
+  if (state_file_exists(repo, "rebase-merge")) return StoppedOperation::Rebase;
+  const auto sequence = sequence_in_progress(repo);
+  if (state_file_exists(repo, "CHERRY_PICK_HEAD") || sequence == StoppedOperation::CherryPick)
+    return StoppedOperation::CherryPick;
+  if (state_file_exists(repo, "REVERT_HEAD") || sequence == StoppedOperation::Revert)
+    return StoppedOperation::Revert;
+  return std::nullopt;
+}
+
+std::string switch_refusal(StoppedOperation operation) {
+  switch (operation) {
+    case StoppedOperation::Merge:
+      return "cannot switch branch while merging";
+    case StoppedOperation::Am:
+      return "cannot switch branch in the middle of an am session";
+    case StoppedOperation::Rebase:
+      return "cannot switch branch while rebasing";
+    case StoppedOperation::CherryPick:
+      return "cannot switch branch while cherry-picking";
+    case StoppedOperation::Revert:
+      break;
+  }
+  return "cannot switch branch while reverting";
+}
+
 }  // namespace repo

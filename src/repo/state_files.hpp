@@ -1,7 +1,7 @@
 #pragma once
 // The files a stopped merge, squash merge, cherry-pick or revert leaves in
 // the git directory, and their removal once a commit or a checkout has
-// ended that operation; and whether a rebase is stopped there.
+// ended that operation; and which operation is stopped there.
 
 #include <array>
 #include <expected>
@@ -48,5 +48,19 @@ std::expected<void, std::string> remove_state_files(git_repository* repo,
 // but not the "rebase-apply" of a stopped git am, which holds "applying" and
 // which git rebase --continue and --abort refuse to touch.
 bool rebase_in_progress(git_repository* repo);
+
+// An operation git stopped in the middle of, which a change of branch would
+// cut off from the commits it was applying.
+enum class StoppedOperation { Merge, Am, Rebase, CherryPick, Revert };
+
+// The stopped operation git would name first, looked for as git switch
+// does: a merge (MERGE_HEAD), a git am or a rebase (their state
+// directories), a cherry-pick or a revert (CHERRY_PICK_HEAD, REVERT_HEAD,
+// or a sequence of them stopped between two commits).
+std::optional<StoppedOperation> stopped_operation(git_repository* repo);
+
+// git switch's words for refusing while the operation is stopped, such as
+// "cannot switch branch while reverting".
+std::string switch_refusal(StoppedOperation operation);
 
 }  // namespace repo

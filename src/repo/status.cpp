@@ -21,8 +21,7 @@
 namespace repo {
 namespace {
 
-constexpr unsigned kStatusFlags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
-                                  GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+constexpr unsigned kUntrackedFlags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
 
 constexpr unsigned kWorktreeBits = GIT_STATUS_WT_NEW | GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_DELETED |
                                    GIT_STATUS_WT_TYPECHANGE | GIT_STATUS_WT_RENAMED;
@@ -31,10 +30,10 @@ constexpr unsigned kIndexBits = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFIED
 
 // The status list, restricted to exactly these paths when given (never an
 // empty list: no pathspec at all means every path); without untracked files
-// when they are listed otherwise.
+// when they are listed otherwise, or not at all.
 StatusListPtr read_status(git_repository* repo, const std::vector<std::string>* paths, bool untracked) {
   git_status_options options = GIT_STATUS_OPTIONS_INIT;
-  options.flags = untracked ? kStatusFlags : GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+  options.flags = GIT_STATUS_OPT_EXCLUDE_SUBMODULES | (untracked ? kUntrackedFlags : 0u);
   std::optional<PathArray> specs;
   if (paths != nullptr) {
     specs.emplace(*paths);
@@ -143,7 +142,7 @@ void fill_hunks(std::vector<WorktreeFile>& files, const std::vector<std::size_t>
 void fill_filtered_hunks(const Repo& r, std::vector<WorktreeFile>& files,
                          const std::vector<std::size_t>& which, const std::vector<std::string>& paths) {
   if (which.empty()) return;
-  auto hunks = git_worktree_hunks(r.work_command_dir(), paths);
+  auto hunks = git_worktree_hunks(r.git_place(), paths);
   if (!hunks) return;
   std::set<std::string, std::less<>> unchanged;
   for (std::size_t i : which) {
@@ -167,8 +166,12 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
                                              const std::vector<std::string>* paths, bool amend,
                                              bool untracked) {
   if (paths != nullptr && paths->empty()) return WorktreeStatus{};
-  auto list = read_status(repo, paths, untracked);
+  auto list = read_status(repo, paths, untracked && lists_untracked_files(repo));
   if (!list) return std::nullopt;
+  // Loaded by the status list.
+  git_index* index_raw = nullptr;
+  if (git_repository_index(&index_raw, repo) != 0) return std::nullopt;
+  const IndexPtr index(index_raw);
 
   // The entries first; then one work-tree diff and one staged diff over all
   // the files that need one, instead of a status request and a diff per
@@ -189,13 +192,13 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
       file.path = *file_path;
       file.kind = ChangeKind::Conflicted;
       if (auto text = read_worktree_entry(r.workdir_path(*file_path)); text && utils::is_valid_utf8(*text))
-        file.conflict_sections = parse_conflict_sections(*text);
+        file.conflict_sections = parse_conflict_sections(*text, conflict_marker_size(repo, *file_path));
       file.additions = file.conflict_sections.size();
       status.unstaged.push_back(std::move(file));
       continue;
     }
 
-    if (bits & kWorktreeBits) {
+    if ((bits & kWorktreeBits) && !skips_worktree(index.get(), file_path->c_str())) {
       if (bits & GIT_STATUS_WT_NEW) {
         status.unstaged.push_back(unread_untracked(*file_path));
       } else {
@@ -273,14 +276,15 @@ std::optional<WorktreeStatus> collect_all(const Repo& r, git_repository* repo, c
 // git fail, the library lists them too.
 std::optional<WorktreeStatus> collect_with_git_listing(const Repo& r, git_repository* repo,
                                                        const FilterDrivers& drivers, bool amend) {
+  if (!lists_untracked_files(repo)) return collect_all(r, repo, drivers, amend, false);
   std::optional<std::vector<std::string>> untracked;
   std::optional<WorktreeStatus> status;
   {
     std::jthread lister;
     try {
-      lister = std::jthread([&] { untracked = git_untracked_paths(r.work_command_dir()); });
+      lister = std::jthread([&] { untracked = git_untracked_paths(r.git_place()); });
     } catch (const std::system_error&) {
-      untracked = git_untracked_paths(r.work_command_dir());
+      untracked = git_untracked_paths(r.git_place());
     }
     status = collect_all(r, repo, drivers, amend, false);
   }

@@ -8,6 +8,7 @@
 #include "repo/filter_drivers.hpp"
 #include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
+#include "repo/status_diff.hpp"
 #include "repo/status_split.hpp"
 #include "repo/untracked_listing.hpp"
 #include "utils/text.hpp"
@@ -20,6 +21,7 @@ enum class Change { None, Found, Failed };
 struct Search {
   std::atomic<bool>* found_anywhere;  // shared by the parts of a split
   git_repository* repo;
+  git_index* index;
   const FilterDrivers* drivers;
   bool found = false;
   bool worktree = false;  // in the diff of the work tree against the index
@@ -41,6 +43,9 @@ bool listed(const git_diff_delta& delta) {
 int stop_at_listed(const git_diff*, const git_diff_delta* delta, const char*, void* payload) {
   if (delta == nullptr || !listed(*delta)) return 1;  // left out, go on
   auto& search = *static_cast<Search*>(payload);
+  if (search.worktree && delta->status != GIT_DELTA_UNTRACKED &&
+      skips_worktree(search.index, delta->old_file.path ? delta->old_file.path : delta->new_file.path))
+    return 1;
   if (search.worktree && delta->status == GIT_DELTA_MODIFIED) {
     std::string p = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
     if (search.drivers->driver_for(search.repo, p)) {
@@ -86,10 +91,11 @@ Change first_change(git_repository* repo, const FilterDrivers& drivers, const st
     git_error_clear();
   }
 
-  Search search{&found_anywhere, repo, &drivers, false, false, {}};
+  Search search{&found_anywhere, repo, index.get(), &drivers, false, false, {}};
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
   options.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_IGNORE_SUBMODULES;
-  if (untracked) options.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
+  if (untracked && lists_untracked_files(repo))
+    options.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
   std::optional<PathArray> specs;
   if (paths != nullptr) {
     specs.emplace(*paths);
@@ -142,7 +148,7 @@ std::optional<bool> search_split(const Repo& r, git_repository* repo, const Filt
     if (rest == Change::Failed) return std::nullopt;
     if (rest == Change::Found) return true;
   }
-  return git_sees_worktree_change(r.work_command_dir(), all);
+  return git_sees_worktree_change(r.git_place(), all);
 }
 
 // A change among the tracked files (and, when asked, the untracked ones),
@@ -159,7 +165,7 @@ std::expected<bool, std::string> search(const Repo& r, git_repository* repo, con
   std::string error;
   const Change change = first_change(repo, drivers, nullptr, untracked, found, filtered, &error);
   if (change == Change::Failed) return std::unexpected(std::move(error));
-  return change == Change::Found || git_sees_worktree_change(r.work_command_dir(), filtered);
+  return change == Change::Found || git_sees_worktree_change(r.git_place(), filtered);
 }
 
 }  // namespace
@@ -176,8 +182,8 @@ std::expected<bool, std::string> Repo::look_for_changes() const {
   // The tracked files first: the library stops at the first change. The
   // untracked ones then as git lists them, which costs no stat of any.
   auto tracked = search(*this, repo, drivers, false);
-  if (!tracked || *tracked) return tracked;
-  if (auto untracked = git_lists_untracked(work_command_dir())) return *untracked;
+  if (!tracked || *tracked || !lists_untracked_files(repo)) return tracked;
+  if (auto untracked = git_lists_untracked(git_place())) return *untracked;
   return search(*this, repo, drivers, true);
 }
 

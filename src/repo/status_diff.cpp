@@ -115,6 +115,40 @@ StagedBase find_staged_base(git_repository* repo, bool amend) {
   return base;
 }
 
+bool lists_untracked_files(git_repository* repo) {
+  const ConfigPtr config = config_snapshot(repo);
+  const char* value = nullptr;
+  if (!config || git_config_get_string(&value, config.get(), "status.showUntrackedFiles") != 0) {
+    git_error_clear();
+    return true;
+  }
+  return std::string_view(value) != "no";
+}
+
+bool sparse_checkout_on(git_repository* repo) {
+  const ConfigPtr config = config_snapshot(repo);
+  if (!config) return false;
+  bool on = config_true(config.get(), "core.sparseCheckout");
+  // The library does not read the work tree's own file, where git
+  // sparse-checkout writes the setting.
+  if (config_true(config.get(), "extensions.worktreeConfig")) {
+    const std::string path = std::string(git_repository_path(repo)) + "config.worktree";
+    git_config* own_raw = nullptr;
+    if (git_config_open_ondisk(&own_raw, path.c_str()) == 0) {
+      ConfigPtr own(own_raw);
+      int value = 0;
+      if (git_config_get_bool(&value, own.get(), "core.sparseCheckout") == 0) on = value != 0;
+    }
+    git_error_clear();
+  }
+  return on;
+}
+
+bool skips_worktree(git_index* index, const char* path) {
+  const git_index_entry* entry = git_index_get_bypath(index, path, 0);
+  return entry != nullptr && (entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0;
+}
+
 std::optional<Repo::DiffHunks> staged_hunks_against(git_repository* repo, git_tree* base,
                                                     const std::string& path) {
   PathOptions options({path});

@@ -12,8 +12,8 @@ namespace {
 // Calls `take` with each listed path that may be listed, until it says stop;
 // false when git cannot tell.
 template <class Take>
-bool each_untracked_path(const std::string& work_dir, Take take) {
-  auto out = run_git_output({"ls-files", "-z", "--others", "--exclude-standard"}, work_dir);
+bool each_untracked_path(const GitPlace& place, Take take) {
+  auto out = run_git_output({"ls-files", "-z", "--others", "--exclude-standard"}, place);
   if (!out) return false;
   std::string_view rest = *out;
   while (!rest.empty()) {
@@ -27,9 +27,9 @@ bool each_untracked_path(const std::string& work_dir, Take take) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> git_untracked_paths(const std::string& work_dir) {
+std::optional<std::vector<std::string>> git_untracked_paths(const GitPlace& place) {
   std::vector<std::string> paths;
-  if (!each_untracked_path(work_dir, [&](std::string_view path) {
+  if (!each_untracked_path(place, [&](std::string_view path) {
         paths.emplace_back(path);
         return true;
       }))
@@ -37,9 +37,9 @@ std::optional<std::vector<std::string>> git_untracked_paths(const std::string& w
   return paths;
 }
 
-std::optional<bool> git_lists_untracked(const std::string& work_dir) {
+std::optional<bool> git_lists_untracked(const GitPlace& place) {
   bool any = false;
-  if (!each_untracked_path(work_dir, [&](std::string_view) { return !(any = true); })) return std::nullopt;
+  if (!each_untracked_path(place, [&](std::string_view) { return !(any = true); })) return std::nullopt;
   return any;
 }
 

@@ -1,6 +1,7 @@
 #include "state/state.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "utils/utf8_chars.hpp"
 
@@ -11,6 +12,12 @@ State State::create(const repo::Repo& repo) {
   s.selected = row_of(repo.commits, repo.head_sha()).value_or(0);
   return s;
 }
+
+void State::reload_log() {
+  if (!log_reload) log_reload = LogReload{};
+}
+
+void State::reload_log_onto_tip(std::string branch) { log_reload = LogReload{std::move(branch)}; }
 
 Mode mode_of(const State& state) {
   if (state.commit_view) return Mode::CommitView;

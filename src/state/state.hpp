@@ -115,6 +115,15 @@ struct StatusMessage {
   Clock::time_point at;
 };
 
+// A reload of the log that a command has asked for. The loop makes it in the
+// background, as it makes the watcher's, so that keys go on acting on the log
+// shown until the new one replaces it.
+struct LogReload {
+  // Where the selection goes once the new log is in: this branch's tip (a
+  // rebased branch); otherwise it stays on its commit, as after any reload.
+  std::optional<std::string> select_tip;
+};
+
 // What the current details match was measured on. The match counts only
 // while the same commit is open with the same query at the same width.
 struct DetailsMatchKey {
@@ -155,6 +164,7 @@ struct State {
   std::optional<Task<FetchResult>> fetch_task;
   std::optional<PanelFacts> panel_facts;  // while the hotkey panel is shown
   ChangesKnown changes;
+  std::optional<LogReload> log_reload;  // asked for by the last command, for the loop to start
   // Optional positions.
   std::optional<std::size_t> history_cursor;
   std::optional<std::size_t> saved_selection;
@@ -193,6 +203,11 @@ struct State {
   void set_status(std::string text, Clock::time_point now = Clock::now()) {
     status_message = StatusMessage{std::move(text), now};
   }
+  // After a command that changed history or HEAD. A branch's tip asked for
+  // earlier in the same command stays asked for.
+  void reload_log();
+  // The same, the selection then on the branch's tip.
+  void reload_log_onto_tip(std::string branch);
 };
 
 // The mode that takes the keys: the staging view while it is open, else the

@@ -245,6 +245,11 @@ std::expected<void, std::string> Tty::take_over() {
   ::cfmakeraw(&raw_);
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
+  // The suspend key (Ctrl-z) stops the program as it stops any job, whatever
+  // mode it is in; the interrupt and quit keys stay keys (Ctrl-c cancels).
+  raw_.c_lflag |= ISIG;
+  raw_.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw_.c_cc[VQUIT] = _POSIX_VDISABLE;
   g_taken.raw = raw_;
   g_taken.owed = false;
   g_taken.ending = false;

@@ -29,7 +29,9 @@ class Tty final : public Backend, public EventSource {
   // real-time signals, the timers ...) restores the terminal before it takes effect. A stop
   // (SIGTSTP, SIGTTIN, SIGTTOU) gives the terminal back to the shell before the program stops;
   // SIGCONT takes it again, in the foreground, and poll_event then reports a RedrawEvent. A stop
-  // while the terminal is handed to another program (suspend) just stops.
+  // while the terminal is handed to another program (suspend) just stops. Of the terminal's signal
+  // keys only the suspend key (Ctrl-z) acts in raw mode: it stops the program's job as it would
+  // in the shell; interrupt and quit (Ctrl-c, Ctrl-\) arrive as keys.
   static std::expected<std::unique_ptr<Tty>, std::string> open();
   // The same on given descriptors (tests use a pseudo-terminal); they stay the caller's.
   static std::expected<std::unique_ptr<Tty>, std::string> open(int in_fd, int out_fd);

@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
+#include <cstring>
+#include <expected>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tui/fatal.hpp"
@@ -26,46 +30,54 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t CHANGES = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
                                   IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 
+// Why watching cannot start or go on; `quiet` where there was nothing to
+// watch (no .git directory), which is no failure to tell of.
+struct Stop {
+  std::string why;
+  bool quiet = false;
+};
+
 class Inotify {
  public:
-  Inotify() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  Inotify() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), init_errno_(fd_ < 0 ? errno : 0) {}
   ~Inotify() {
     if (fd_ >= 0) ::close(fd_);
   }
   Inotify(const Inotify&) = delete;
   Inotify& operator=(const Inotify&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
-
-  // The watched directory and every directory below it. False when it, or
-  // one below it that still exists, cannot be watched.
-  bool watch_root(const std::string& root) {
-    root_ = root;
+  // The watched directory and every directory below it, or why it, or one
+  // below it that still exists, cannot be watched.
+  std::expected<void, Stop> watch_root(const std::string& root) {
+    if (fd_ < 0) return std::unexpected(Stop{watch_failure(init_errno_)});
+    roots_.push_back(root);
     return watch_tree(root);
   }
 
-  // Waits up to `timeout` (forever when negative) for events and reads all
+  // Waits until `deadline` (forever when absent) for events and reads all
   // that are there. False when nothing came in time.
-  bool wait_and_read(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
+  std::expected<bool, Stop> wait_and_read(std::optional<Clock::time_point> deadline) {
     for (;;) {
       int ms = -1;
-      if (timeout.count() >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        ms = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+      if (deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+        ms = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000));
       }
       pollfd p{fd_, POLLIN, 0};
       const int n = ::poll(&p, 1, ms);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::system_error(errno, std::generic_category(), "poll");
-      if (n == 0) return false;
+      if (n < 0) return std::unexpected(Stop{watch_failure(errno)});
+      if (n == 0) {
+        if (deadline && Clock::now() < *deadline) continue;
+        return false;
+      }
       read_events();
       return true;
     }
   }
 
  private:
-  bool watch_tree(const std::string& top) {
+  std::expected<void, Stop> watch_tree(const std::string& top) {
     std::vector<std::string> pending{top};
     bool first = true;
     while (!pending.empty()) {
@@ -76,15 +88,16 @@ class Inotify {
       const std::uint32_t flags = first ? CHANGES : (CHANGES | IN_ONLYDIR | IN_DONT_FOLLOW);
       const int wd = ::inotify_add_watch(fd_, dir.c_str(), flags);
       if (wd < 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
         // Gone since it was listed: its own deletion is an event already.
-        if (!first && (errno == ENOENT || errno == ENOTDIR)) continue;
-        return false;
+        if (!first && missing) continue;
+        return std::unexpected(Stop{watch_failure(errno), first && missing});
       }
       first = false;
       list_subdirectories(dir, pending);
       dirs_[wd] = std::move(dir);
     }
-    return true;
+    return {};
   }
 
   static void list_subdirectories(const std::string& dir, std::vector<std::string>& out) {
@@ -121,7 +134,7 @@ class Inotify {
   void handle(const inotify_event& e) {
     if (e.mask & IN_Q_OVERFLOW) {
       // Directories made while events were lost are not watched yet.
-      watch_tree(root_);
+      for (const std::string& root : roots_) (void)watch_tree(root);
       return;
     }
     if (e.mask & IN_IGNORED) {
@@ -132,35 +145,86 @@ class Inotify {
     // one that cannot be is simply not watched.
     if ((e.mask & IN_ISDIR) && (e.mask & (IN_CREATE | IN_MOVED_TO)) && e.len > 0) {
       auto it = dirs_.find(e.wd);
-      if (it != dirs_.end()) watch_tree(it->second + "/" + e.name);
+      if (it != dirs_.end()) (void)watch_tree(it->second + "/" + e.name);
     }
   }
 
   int fd_;
-  std::string root_;
+  int init_errno_;
+  std::vector<std::string> roots_;
   std::unordered_map<int, std::string> dirs_;
 };
 
-void run(utils::Sender<utils::Signal> changed, const std::string& git_dir) {
+// The directories to watch, none inside another: a linked work tree's git
+// directory lies in the common one's "worktrees".
+std::vector<std::string> watched_roots(const std::string& git_dir, const std::string& common_dir) {
+  const auto inside = [](const std::string& dir, const std::string& top) {
+    return dir == top || dir.starts_with(top + "/");
+  };
+  if (inside(git_dir, common_dir)) return {common_dir};
+  if (inside(common_dir, git_dir)) return {git_dir};
+  return {git_dir, common_dir};
+}
+
+// Ends the thread; a failure worth telling of is its last message.
+void stop(utils::Sender<Message>& changed, const Stop& why) {
+  if (!why.quiet) changed.send(Message{why.why});
+}
+
+void run(utils::Sender<Message> changed, const std::vector<std::string>& roots) {
   Inotify inotify;
-  if (!inotify.ok() || !inotify.watch_root(git_dir)) return;
+  for (const std::string& root : roots)
+    if (auto watched = inotify.watch_root(root); !watched) return stop(changed, watched.error());
+  Burst burst;
   for (;;) {
-    inotify.wait_and_read(std::chrono::milliseconds(-1));
-    while (inotify.wait_and_read(QUIET_PERIOD)) {
-    }
+    const auto got = inotify.wait_and_read(burst.due());
+    if (!got) return stop(changed, got.error());
+    if (*got) burst.change(Clock::now());
+    const auto due = burst.due();
+    if (!due || Clock::now() < *due) continue;
+    burst.sent();
     // Nobody will ever listen again once the loop has let go of its end.
-    if (!changed.send(utils::Signal{})) return;
+    if (!changed.send(Message{})) return;
   }
 }
 
 }  // namespace
 
-utils::Receiver<utils::Signal> watch_git_dir(const std::string& repo_path) {
-  auto [sender, receiver] = utils::make_channel<utils::Signal>();
-  std::string git_dir = (std::filesystem::path(repo_path) / ".git").string();
-  utils::spawn_detached([sender = std::move(sender),
-                         git_dir = std::move(git_dir)]() mutable { run(std::move(sender), git_dir); },
-                        tui::fatal);
+void Burst::change(Clock::time_point at) {
+  if (!waiting_) first_ = at;
+  waiting_ = true;
+  last_ = at;
+}
+
+std::optional<Burst::Clock::time_point> Burst::due() const {
+  if (!waiting_) return std::nullopt;
+  return std::min(last_ + QUIET_PERIOD, first_ + LONGEST_WAIT);
+}
+
+std::string watch_failure(int errnum) {
+  std::string why;
+  switch (errnum) {
+    case ENOSPC:
+      why = "inotify watch limit reached";
+      break;
+    case EMFILE:
+      why = "too many open files or inotify instances";
+      break;
+    default: {
+      char buf[256];
+      why = std::string(strerror_r(errnum, buf, sizeof buf)) + " (os error " + std::to_string(errnum) + ")";
+    }
+  }
+  return "Failed to watch .git directory: " + why;
+}
+
+utils::Receiver<Message> watch_git_dir(const std::string& git_dir, const std::string& common_dir) {
+  auto [sender, receiver] = utils::make_channel<Message>();
+  utils::spawn_detached(
+      [sender = std::move(sender), roots = watched_roots(git_dir, common_dir)]() mutable {
+        run(std::move(sender), roots);
+      },
+      tui::fatal);
   return std::move(receiver);
 }
 

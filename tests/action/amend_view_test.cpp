@@ -11,6 +11,7 @@
 namespace {
 
 using app_testing::ViewRun;
+using testing_support::TempRepo;
 
 TEST(OpenStagingView, TabOpensTheViewAndClosesTheDetails) {
   ViewRun r;
@@ -50,6 +51,30 @@ TEST(OpenStagingView, TabSaysWhyTheIndexCannotBeRead) {
   r.press("<tab>");
   EXPECT_FALSE(r.s->state.commit_view);
   EXPECT_EQ(r.message(), "failed to read the status: " + library);
+}
+
+// A shallow clone whose HEAD is the boundary has no parent to amend
+// against, as on a first commit; one level deeper it has.
+TEST(OpenStagingView, AmendIsRefusedOnTheBoundaryOfAShallowClone) {
+  TempRepo origin;
+  origin.write("f.txt", "1\n").commit("first");
+  origin.write("f.txt", "2\n").commit("second");
+  origin.write("f.txt", "3\n").commit("third");
+  for (const int depth : {1, 2}) {
+    SCOPED_TRACE(depth);
+    ViewRun r;
+    const std::string clone = r.t.path() + "/../clone" + std::to_string(depth);
+    r.t.git({"clone", "-q", "--depth", std::to_string(depth), "file://" + origin.path(), clone});
+    r.load(clone);
+    r.press("a");
+    if (depth == 1) {
+      EXPECT_EQ(r.message(), "cannot amend: the first commit has no parent");
+      EXPECT_FALSE(r.s->state.commit_view);
+    } else {
+      ASSERT_TRUE(r.s->state.commit_view);
+      EXPECT_TRUE(r.view().amending);
+    }
+  }
 }
 
 TEST(OpenStagingView, AmendIsRefusedButOnHeadWithOneParent) {

@@ -225,7 +225,7 @@ struct Aids : testing::Test {
   void SetUp() override {
     if (!have_neovim()) GTEST_SKIP() << "nvim is not installed";
     write_file(message, "Subject\n\nShort body\n" + std::string(action::COMMIT_TEMPLATE));
-    write_file(aids, action::COMMIT_AIDS_SCRIPT);
+    write_file(aids, action::commit_aids_script('#'));
     write_file(probe, kProbe);
   }
 
@@ -243,6 +243,64 @@ struct Aids : testing::Test {
 TEST_F(Aids, MarkGuideWrapAndJumpToTheBody) { EXPECT_EQ(probe_after(1), kExpectedReport); }
 
 TEST_F(Aids, SecondLoadChangesNothing) { EXPECT_EQ(probe_after(2), kExpectedReport); }
+
+// With another comment character the guidance is made of its lines: line
+// 2 is marked unless it is one, no guide is drawn on one, and Enter on the
+// subject of a fresh file opens the body above the guidance.
+constexpr std::string_view kCommentProbe = R"lua(local out = {}
+local buf = vim.api.nvim_get_current_buf()
+local ns = vim.api.nvim_get_namespaces()["gitcommit_guide"]
+local CR = vim.api.nvim_replace_termcodes("<CR>", true, false, true)
+local c = vim.env.COMMENT
+local function set(lines)
+  vim.api.nvim_buf_set_lines(buf, 0, -1, false, lines)
+  vim.api.nvim_win_set_cursor(0, { 1, 0 })
+  vim.api.nvim_exec_autocmds("TextChanged", { buffer = buf })
+end
+local pattern = ""
+for _, m in ipairs(vim.fn.getmatches()) do
+  if m.pattern:find("%2l", 1, true) then pattern = m.pattern end
+end
+table.insert(out, "line 2: " .. pattern)
+set({ "S", c .. " note" })
+table.insert(out, "comment on line 2 marked: " .. vim.fn.searchpos(pattern, "cnW")[1])
+set({ "S", "text" })
+table.insert(out, "text on line 2 marked: " .. vim.fn.searchpos(pattern, "cnW")[1])
+set({ "S", "", c .. " guidance", "body" })
+local rows = {}
+for _, m in ipairs(vim.api.nvim_buf_get_extmarks(buf, ns, 0, -1, {})) do table.insert(rows, m[2]) end
+table.insert(out, "guides on rows: " .. table.concat(rows, " "))
+local fresh = vim.fn.readfile(vim.fn.expand("%"))
+fresh[1] = "Subject"
+set(fresh)
+vim.api.nvim_feedkeys(CR, "x", false)
+local lines = vim.api.nvim_buf_get_lines(buf, 0, 5, false)
+local at = vim.api.nvim_win_get_cursor(0)
+table.insert(out, string.format("enter: %s|%s|%s|%s then %s at %d,%d", lines[1], lines[2], lines[3], lines[4],
+  tostring(lines[5]:sub(1, 1) == c), at[1], at[2]))
+vim.fn.writefile(out, vim.env.PROBE_REPORT)
+)lua";
+
+TEST_F(Aids, TheCommentCharacterMakesTheGuidance) {
+  write_file(probe, kCommentProbe);
+  const std::pair<char, std::string> cases[] = {{';', ";"}, {']', "\\]"}, {'^', "\\^"}};
+  for (const auto& [comment, in_collection] : cases) {
+    SCOPED_TRACE(std::string(1, comment));
+    write_file(message, "\n\n" + action::commit_template(comment));
+    write_file(aids, action::commit_aids_script(comment));
+    fs::remove(report);
+    auto ran = run_neovim(message, {*action::luafile_command(aids.string()), "luafile " + probe.string()},
+                          {{"PROBE_REPORT", report.string()}, {"COMMENT", std::string(1, comment)}});
+    EXPECT_TRUE(ran.success()) << ran.out << ran.err;
+    EXPECT_EQ(lines_of(read_file(report)), (std::vector<std::string>{
+                                               "line 2: \\%2l^[^" + in_collection + "].*",
+                                               "comment on line 2 marked: 0",
+                                               "text on line 2 marked: 2",
+                                               "guides on rows: 0 3",
+                                               "enter: Subject||| then true at 3,0",
+                                           }));
+  }
+}
 
 TEST(AidsCommand, EscapesLikeFnameescapeOrGivesUp) {
   const std::vector<std::string> paths = {
@@ -281,7 +339,7 @@ TEST(AidsCommand, LoadsFromATemporaryDirectoryWithExsSpecialCharacters) {
   const fs::path odd = fs::path(dir.path()) / "a b%c#d|e'f\\g$h`i[j]{k}*l?m!n<o>p~q\"r\ts";
   fs::create_directories(odd);
   auto file = utils::PrivateTempFile::create(odd.string(), "tarnwick_commit_aids", ".lua",
-                                             action::COMMIT_AIDS_SCRIPT);
+                                             action::commit_aids_script('#'));
   ASSERT_TRUE(file) << file.error();
   const auto command = action::luafile_command(file->path());
   ASSERT_TRUE(command);

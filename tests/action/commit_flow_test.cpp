@@ -16,7 +16,9 @@
 #include "repo/stopped_operations.hpp"
 #include "state/state.hpp"
 #include "support/env_guard.hpp"
+#include "support/frames.hpp"
 #include "support/repositories.hpp"
+#include "support/screen.hpp"
 #include "support/temp_repo.hpp"
 #include "support/text.hpp"
 #include "tui/memory_backend.hpp"
@@ -90,6 +92,15 @@ struct Flow : testing::Test {
   }
 
   void reply(const std::string& text) { write_file(rec / "reply", text); }
+  // For git's own commits in a twin: an editor that writes the same reply,
+  // or leaves what git offers when there is none.
+  std::string oracle_editor() {
+    const fs::path path = bin / "oracle-editor";
+    write_file(path, "#!/bin/sh\nif [ -f '" + (rec / "reply").string() + "' ]; then cat '" +
+                         (rec / "reply").string() + "' > \"$1\"; fi\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+  }
   std::string recorded(const std::string& what) { return read_file(rec / what); }
 
   // Loads the repository and opens the staging view over it.
@@ -139,9 +150,10 @@ TEST_F(Flow, StoresTheCleanedMessageAndLeavesNoFileOfItsOwn) {
 
   EXPECT_EQ(status(), "committed successfully");
   EXPECT_FALSE(state->commit_view);
-  EXPECT_EQ(stored_message(git), "Add the thing\n\nBody line\n #42 kept");
+  EXPECT_EQ(stored_message(git), "Add the thing\n\nBody line\n #42 kept\n");
   EXPECT_EQ(git.parents(), std::vector<std::string>{base});
-  EXPECT_EQ(repo->commits.front().summary, "Add the thing");  // the log was reloaded
+  // The log is to be loaded again, behind the keys that follow.
+  EXPECT_TRUE(state->log_reload);
 
   const auto args = lines_of(recorded("args"));
   ASSERT_EQ(args.size(), 1u);
@@ -185,7 +197,7 @@ TEST_F(Flow, ViewStaysOpenOnlyWhileUnstagedChangesRemain) {
     open_view();
     commit();
     EXPECT_EQ(status(), c.want);
-    EXPECT_EQ(stored_message(git), std::string("Commit ") + c.name);
+    EXPECT_EQ(stored_message(git), std::string("Commit ") + c.name + "\n");
     EXPECT_EQ(state->commit_view.has_value(), std::string(c.want).ends_with("available"));
     if (state->commit_view) {
       // Reloaded as a plain view over what is left.
@@ -316,13 +328,15 @@ TEST_F(Flow, FirstCommitOfANewRepository) {
   commit();
 
   EXPECT_EQ(status(), "committed successfully - more changes available");
-  EXPECT_EQ(stored_message(git), "First commit");
+  EXPECT_EQ(stored_message(git), "First commit\n");
   EXPECT_TRUE(git.parents().empty());
   EXPECT_EQ(git.git({"rev-parse", "HEAD^{tree}"}), want_tree);
   EXPECT_EQ(git.git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
   EXPECT_EQ(git.git({"status", "--porcelain"}), "?? later.txt\n");
   EXPECT_EQ(git.git({"fsck", "--strict"}), "");
-  // The log shows it, as HEAD's commit.
+  // The log, once loaded again, shows it as HEAD's commit.
+  ASSERT_TRUE(state->log_reload);
+  repo->refresh();
   ASSERT_EQ(repo->commits.size(), 1u);
   EXPECT_EQ(repo->commits.front().summary, "First commit");
   EXPECT_EQ(repo->head_sha().hex(), git.rev_parse("HEAD"));
@@ -375,7 +389,7 @@ TEST_F(Flow, NothingToCommitAnyMoreIsToldBeforeTheEditor) {
 
     if (c.commits) {
       EXPECT_EQ(status(), "amended successfully - more changes available");
-      EXPECT_EQ(stored_message(git), "Would be empty");
+      EXPECT_EQ(stored_message(git), "Would be empty\n");
       EXPECT_EQ(git.git({"diff", "--stat", "HEAD~1", "HEAD"}).empty(), false);
     } else {
       EXPECT_EQ(status(), "nothing staged to commit");
@@ -436,7 +450,7 @@ TEST_F(Flow, NothingToCommitAfterTheEditorKeepsTheMessage) {
     fs::remove(rec / "action");
     if (c.commits) {
       EXPECT_EQ(status(), "amended successfully - more changes available");
-      EXPECT_EQ(stored_message(git), typed + "\n\nBody.");
+      EXPECT_EQ(stored_message(git), typed + "\n\nBody.\n");
       EXPECT_FALSE(state->unsent_commit_message);
     } else {
       EXPECT_EQ(status(), "nothing staged to commit");
@@ -457,7 +471,7 @@ TEST_F(Flow, NothingToCommitAfterTheEditorKeepsTheMessage) {
       EXPECT_EQ(recorded("initial"), typed + "\n\nBody.\n");
       EXPECT_EQ(status(),
                 std::string(c.amend ? "amended" : "committed") + " successfully - more changes available");
-      EXPECT_EQ(stored_message(git), typed + "\n\nBody.");
+      EXPECT_EQ(stored_message(git), typed + "\n\nBody.\n");
     }
     EXPECT_TRUE(fs::is_empty(tmp));
     git.git({"reset", "-q", "--hard"});
@@ -499,9 +513,7 @@ TEST_F(Flow, ACommitEndsAStoppedOperationAsGitCommitDoes) {
 
       EXPECT_EQ(recorded("initial"), offered + "\n\n" + std::string(action::COMMIT_TEMPLATE));
       EXPECT_TRUE(status().starts_with("committed successfully")) << status();
-      std::string want = stored_message(oracle);
-      if (want.ends_with('\n')) want.pop_back();
-      EXPECT_EQ(stored_message(ours), want);
+      EXPECT_EQ(stored_message(ours), stored_message(oracle));
       // The picked commit's author, name and time, where git keeps it (the
       // oracle's author time then differs from its commit time); else the
       // committer is the author.
@@ -569,7 +581,7 @@ TEST_F(Flow, AmendShowsHeadsMessageAndKeepsTheParents) {
 
   EXPECT_EQ(recorded("initial"),
             "Merge side\n\nWhy it was merged.\n\n\n" + std::string(action::COMMIT_TEMPLATE));
-  EXPECT_EQ(stored_message(git), "Merge side\n\nWhy it was merged.");
+  EXPECT_EQ(stored_message(git), "Merge side\n\nWhy it was merged.\n");
   EXPECT_EQ(git.git({"rev-list", "--count", "HEAD"}), count);
   EXPECT_EQ(git.parents(), merge_parents);
   EXPECT_EQ(git.git({"show", "HEAD:main.txt"}), "fixed\n");
@@ -595,7 +607,7 @@ TEST_F(Flow, AmendOfAnEmptyMessageStartsLikeANewCommit) {
   open_view(true);
   commit(true);
   EXPECT_EQ(recorded("initial"), "\n\n" + std::string(action::COMMIT_TEMPLATE));
-  EXPECT_EQ(stored_message(git), "Now with words");
+  EXPECT_EQ(stored_message(git), "Now with words\n");
   EXPECT_EQ(status(), "amended successfully");
   EXPECT_FALSE(state->commit_view);
 }
@@ -619,7 +631,7 @@ TEST_F(Flow, OnlyNeovimIsGivenTheAids) {
 
     commit();
 
-    EXPECT_EQ(stored_message(git), "Edited with " + value);
+    EXPECT_EQ(stored_message(git), "Edited with " + value + "\n");
     const auto args = lines_of(recorded("args"));
     ASSERT_EQ(args.size(), aids ? 3u : 1u);
     EXPECT_TRUE(fs::path(args[0]).filename().string().starts_with("tarnwick_commit_msg"));
@@ -627,7 +639,7 @@ TEST_F(Flow, OnlyNeovimIsGivenTheAids) {
       EXPECT_EQ(args[1], "-c");
       ASSERT_TRUE(args[2].starts_with("luafile " + tmp.string() + "/tarnwick_commit_aids")) << args[2];
       EXPECT_TRUE(args[2].ends_with(".lua"));
-      EXPECT_EQ(recorded("aids"), action::COMMIT_AIDS_SCRIPT);
+      EXPECT_EQ(recorded("aids"), action::commit_aids_script('#'));
       EXPECT_EQ(recorded("aids_stat"), "600 " + std::to_string(::getuid()) + " regular file\n");
     } else {
       EXPECT_FALSE(fs::exists(rec / "aids"));
@@ -650,7 +662,7 @@ TEST_F(Flow, NeovimGoesWithoutTheAidsWhenExCannotNameTheirFile) {
   open_view();
   commit();
   EXPECT_EQ(status(), "committed successfully");
-  EXPECT_EQ(stored_message(git), "Still committed");
+  EXPECT_EQ(stored_message(git), "Still committed\n");
   EXPECT_EQ(recorded("args").substr(0, odd.string().size()), odd.string());
   EXPECT_EQ(recorded("args").find("luafile"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(odd));
@@ -677,7 +689,7 @@ TEST_F(Flow, AnEditorWithArgumentsIsGivenTheFileAfterThem) {
     commit();
 
     EXPECT_EQ(status(), "committed successfully");
-    EXPECT_EQ(stored_message(git), "Edited with " + value);
+    EXPECT_EQ(stored_message(git), "Edited with " + value + "\n");
     const auto args = lines_of(recorded("args"));
     const bool aids = value.starts_with("nvim");
     ASSERT_EQ(args.size(), options.size() + (aids ? 3u : 1u));
@@ -689,6 +701,103 @@ TEST_F(Flow, AnEditorWithArgumentsIsGivenTheFileAfterThem) {
     }
     EXPECT_TRUE(fs::is_empty(tmp));
   }
+}
+
+// core.commentChar as git commit reads it: the guidance is written in that
+// character, its lines are dropped and '#' lines kept; "auto" chooses by
+// the message the file starts from. git, given the same text in a twin, is
+// the oracle.
+TEST_F(Flow, TheCommentCharacterIsGits) {
+  struct Case {
+    const char* name;
+    std::string setting;
+    bool amend;
+    std::optional<std::string> reply;  // absent: saved as offered
+    char guidance;                     // what the guidance lines begin with
+    bool included = false;             // set in an include for the remote's address
+  };
+  const std::string typed = "Fix the parser\n\n#123 was the ticket\n; a comment line\n";
+  const Case cases[] = {
+      {"set to ';'", ";", false, typed, ';'},
+      {"auto, HEAD's message has a '#' line", "auto", true, std::nullopt, ';'},
+      {"auto, nothing in the way", "auto", false, "Subject\n#dropped\n;kept\n", '#'},
+      {"set to ';' where the remote's address says", ";", false, typed, ';', true},
+  };
+  const std::string include = (fs::path(scratch.path()) / "comment.inc").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRepo oracle;
+    for (TempRepo* t : {&git, &oracle}) {
+      t->git({"reset", "-q", "--hard"});
+      t->write("a.txt", std::string(c.name) + "\n").commit("Fix the parser\n\n#123 was the ticket");
+      t->git_result({"config", "--unset-all", "core.commentChar"});
+      if (c.included) {
+        write_file(include, "[core]\n\tcommentChar = \"" + c.setting + "\"\n");
+        t->git({"config", "remote.origin.url", "https://work.example/team/repo.git"});
+        t->git({"config", "includeIf.hasconfig:remote.*.url:https://work.example/**.path", include});
+      } else {
+        t->git({"config", "core.commentChar", c.setting});
+      }
+      t->write("a.txt", std::string(c.name) + " again\n").git({"add", "a.txt"});
+    }
+    fs::remove(rec / "reply");
+    if (c.reply) reply(*c.reply);
+    std::vector<std::string> args = {"-c", "core.editor=" + oracle_editor(), "commit", "-q"};
+    if (c.amend) args.emplace_back("--amend");
+    oracle.git(args);
+    open_view(c.amend);
+
+    commit(c.amend);
+
+    EXPECT_TRUE(status().ends_with("successfully")) << status();
+    EXPECT_EQ(stored_message(git), stored_message(oracle));
+    const auto offered = lines_of(recorded("initial"));
+    ASSERT_GE(offered.size(), 17u);
+    for (auto line = offered.end() - 17; line != offered.end(); ++line)
+      EXPECT_EQ(line->front(), c.guidance) << *line;
+    EXPECT_NE(std::ranges::find(offered, c.guidance + std::string(" Lines starting with '") + c.guidance +
+                                             "' are ignored. An empty message aborts."),
+              offered.end());
+  }
+}
+
+// A stopped git am waits for git am --continue, which records the patch
+// with its own message and author: c makes no commit of its own meanwhile,
+// and the conflict view names the sides as git does for am.
+TEST_F(Flow, AStoppedAmIsLeftToGitAmContinue) {
+  git.write("f.txt", "a\nb\nc\n").commit("base");
+  git.git({"checkout", "-q", "-b", "side"});
+  git.write("f.txt", "a\nB-side\nc\n").commit("Change b on side");
+  git.write("g.txt", "next\n").commit("Add g on side");
+  const std::string patches = git.git({"format-patch", "--stdout", "main..side"});
+  git.git({"checkout", "-q", "main"});
+  const std::string head = git.write("f.txt", "a\nB-main\nc\n").commit("main change");
+  ASSERT_FALSE(git.git_result({"am", "-3"}, patches).success());
+  reply("Would commit\n");
+  open_view();
+  state->commit_view->diff_scroll = 0;
+
+  const std::string screen = testing_support::screen_text(testing_support::draw(*state, *repo, 80, 24));
+  EXPECT_NE(screen.find("─── applying to (main)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("─── applying (Change b on side)"), std::string::npos) << screen;
+
+  for (const char* step : {"unresolved", "resolved and staged"}) {
+    SCOPED_TRACE(step);
+    commit();
+    EXPECT_EQ(status(), "cannot commit during git am: stage, then run git am --continue");
+    EXPECT_FALSE(fs::exists(rec / "runs"));
+    EXPECT_EQ(git.rev_parse("HEAD"), head);
+    EXPECT_TRUE(fs::exists(fs::path(git.path()) / ".git" / "rebase-apply" / "applying"));
+    ASSERT_TRUE(state->commit_view);
+    action::Action(action::Action::Digit, U'2').execute(*state, *repo, terminal);
+    action::Action(action::Action::StageAll).execute(*state, *repo, terminal);
+  }
+  EXPECT_EQ(git.git({"status", "--porcelain"}), "M  f.txt\n");
+  // git goes on from where it stopped: both patches, as they were written.
+  git.git({"am", "--continue"});
+  EXPECT_EQ(git.git({"log", "--format=%s|%an", "-3"}),
+            "Add g on side|Test Author\nChange b on side|Test Author\nmain change|Test Author\n");
+  EXPECT_EQ(git.read("f.txt"), "a\nB-side\nc\n");
 }
 
 // Hooks and signing are git's: where the repository has either, git makes
@@ -731,12 +840,36 @@ TEST_F(HookFlow, ARefusingHookKeepsTheViewAndAPassingOneCommits) {
   commit();
 
   EXPECT_EQ(status(), "committed successfully");
-  EXPECT_EQ(stored_message(git), "Checked by the hooks\n\nBody.");
+  EXPECT_EQ(stored_message(git), "Checked by the hooks\n\nBody.\n");
   EXPECT_EQ(git.parents(), std::vector<std::string>{base});
-  EXPECT_EQ(git.read(".git/commit-msg-saw"), "Checked by the hooks\n\nBody.");
-  EXPECT_EQ(repo->commits.front().summary, "Checked by the hooks");
+  EXPECT_EQ(git.read(".git/commit-msg-saw"), "Checked by the hooks\n\nBody.\n");
+  EXPECT_TRUE(state->log_reload);
   EXPECT_EQ(git.git({"status", "--porcelain"}), "");
   EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// The message git is given ends as git's cleanup leaves one, so a hook
+// that appends a trailer starts it on a line of its own. git, given the
+// same message file in a twin, is the oracle.
+TEST_F(HookFlow, AHookAppendsToAMessageEndedByALineFeed) {
+  TempRepo oracle;
+  for (TempRepo* t : {&git, &oracle}) {
+    t->write("a.txt", "one\n").commit("base");
+    t->write("a.txt", "two\n").git({"add", "a.txt"});
+    const fs::path path = fs::path(t->path()) / ".git" / "hooks" / "commit-msg";
+    write_file(path, "#!/bin/sh\necho 'Signed-off-by: Hook <h@x>' >> \"$1\"\n");
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  reply("message from the editor\n\n\n# a comment\n");
+  open_view();
+
+  commit();
+
+  EXPECT_EQ(status(), "committed successfully");
+  EXPECT_EQ(stored_message(git), "message from the editor\nSigned-off-by: Hook <h@x>\n");
+  write_file(fs::path(oracle.path()) / ".git" / "message", "message from the editor\n");
+  oracle.git({"commit", "-q", "--cleanup=verbatim", "-F", ".git/message"});
+  EXPECT_EQ(stored_message(git), stored_message(oracle));
 }
 
 TEST_F(HookFlow, AmendGoesThroughGitToo) {
@@ -750,7 +883,7 @@ TEST_F(HookFlow, AmendGoesThroughGitToo) {
   commit(true);
 
   EXPECT_EQ(status(), "amended successfully");
-  EXPECT_EQ(stored_message(git), "Amended through git");
+  EXPECT_EQ(stored_message(git), "Amended through git\n");
   EXPECT_EQ(git.parents(), std::vector<std::string>{base});
   EXPECT_EQ(git.read(".git/ran"), "amended-by-git\n");
   EXPECT_EQ(git.git({"show", "--format=", "--name-only", "HEAD"}), "a.txt\nb.txt\n");
@@ -806,7 +939,7 @@ TEST_F(Flow, TheMessageOfAFailedCommitIsOfferedAgain) {
   commit(true);
   EXPECT_EQ(recorded("initial"), "Typed again\n");
   EXPECT_EQ(status(), "amended successfully");
-  EXPECT_EQ(stored_message(git), "Typed again");
+  EXPECT_EQ(stored_message(git), "Typed again\n");
 
   git.write("a.txt", "four\n").git({"add", "a.txt"});
   reply("Next\n");

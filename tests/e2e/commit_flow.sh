@@ -32,7 +32,9 @@ message=$(git -C "$repo" cat-file commit HEAD | sed '1,/^$/d')
 [[ $message == $'Change the file\n\nBecause it had to.' ]] || fail "stored message: $message"
 grep -q "^# " "$E2E_WORK/seen" || fail "the editor was not given the guidance"
 [[ -z $(git -C "$repo" status --porcelain) ]] || fail "changes left behind"
-wait_row "▶" "Change the file"
+# The new commit tops the log; the selection stays on the commit it was on.
+wait_for "Change the file"
+wait_row "▶" "commit number 3"
 
 keys q
 wait_exit 0

@@ -51,9 +51,11 @@ wait_for "committed successfully"
 [[ $(git -C "$repo" rev-parse HEAD~1) == "$head" ]] || fail "not one commit on top of HEAD"
 message=$(git -C "$repo" cat-file commit HEAD | sed '1,/^$/d')
 [[ $message == $'Pass the hooks\n\nTyped only once.' ]] || fail "stored message: $message"
-cmp -s <(printf 'Pass the hooks\n\nTyped only once.') "$repo/.git/commit-msg-saw" || fail "commit-msg saw: $(cat "$repo/.git/commit-msg-saw")"
+cmp -s <(printf 'Pass the hooks\n\nTyped only once.\n') "$repo/.git/commit-msg-saw" || fail "commit-msg saw: $(cat "$repo/.git/commit-msg-saw")"
 [[ -z $(git -C "$repo" status --porcelain --untracked-files=no) ]] || fail "left: $(git -C "$repo" status --porcelain)"
-wait_row "▶" "Pass the hooks"
+# The new commit tops the log; the selection stays on the commit it was on.
+wait_for "Pass the hooks"
+wait_row "▶" "commit number 3"
 
 keys q
 wait_exit 0

@@ -25,17 +25,9 @@ chmod +x "$editor"
 export EDITOR="$editor"
 unset GIT_EDITOR VISUAL
 
-tm new-session -d -s "$E2E_SESSION" -x 100 -y 30 -e TZ=UTC -e HOME="$HOME" \
-  -e GIT_CONFIG_NOSYSTEM=1 -e LC_ALL=C.UTF-8 -e EDITOR="$editor" "bash --norc --noprofile -i"
-pane_tty=$(pane_state '#{pane_tty}')
-type_text "PS1='PROMPT\$ '; cd $(printf '%q' "$repo")"
-keys Enter
-wait_for 'PROMPT$'
-type_text "$(printf '%q' "$E2E_BIN")"
-keys Enter
+start_in_shell "$repo" -e EDITOR="$editor"
 wait_row "▶" "commit number 3"
 [[ $(pane_state '#{alternate_on}') == 1 ]] || fail "the alternate screen is not on"
-app=$(pgrep -P "$(pane_state '#{pane_pid}')" -x tarnwick) || fail "no program under the shell"
 
 # Waits until the alternate screen is on (1) or off (0).
 wait_alternate() {
@@ -46,23 +38,9 @@ wait_alternate() {
   done
   fail "alternate_on never became $1"
 }
-cooked() {
-  local modes
-  modes=$(stty -F "$pane_tty" -a)
-  grep -qw icanon <<<"$modes" && grep -qw echo <<<"$modes"
-}
-raw() {
-  local modes
-  modes=$(stty -F "$pane_tty" -a)
-  grep -qw -- -icanon <<<"$modes" && grep -qw -- -echo <<<"$modes"
-}
 
-kill -TSTP "$app"
-wait_for "Stopped"
-[[ $(ps -o stat= -p "$app") == T* ]] || fail "the program did not stop"
-[[ $(pane_state '#{alternate_on}') == 0 ]] || fail "the alternate screen is still on while stopped"
-[[ $(pane_state '#{cursor_flag}') == 1 ]] || fail "the cursor is still hidden while stopped"
-cooked || fail "the terminal was left raw while stopped: $(stty -F "$pane_tty" -a)"
+kill -TSTP "$E2E_APP"
+expect_stopped
 wait_gone "commit number 3"
 type_text 'echo "shell $((6 * 7))"'
 keys Enter
@@ -72,9 +50,7 @@ type_text "fg"
 keys Enter
 wait_row "▶" "commit number 3"
 wait_gone "shell 42"
-[[ $(pane_state '#{alternate_on}') == 1 ]] || fail "fg did not bring back the alternate screen"
-[[ $(pane_state '#{cursor_flag}') == 0 ]] || fail "the cursor is shown after fg"
-raw || fail "the terminal is not raw after fg: $(stty -F "$pane_tty" -a)"
+expect_taken_back "commit number 3"
 # Every row painted again, the status bar too, and keys are keys again.
 wait_for "? → show hotkeys"
 keys j
@@ -82,7 +58,7 @@ wait_row "▶" "commit number 2"
 
 keys q
 wait_alternate 0
-cooked || fail "the terminal was left raw after quitting"
+tty_cooked || fail "the terminal was left raw after quitting"
 type_text 'echo "done $((1 + 1))"'
 keys Enter
 wait_for "done 2"
@@ -101,22 +77,24 @@ wait_for "Staged (1)"
 keys c
 wait_for "editor before the stop"
 wait_for "Stopped"
-cooked || fail "the terminal is not the shell's while the editor is stopped"
+tty_cooked || fail "the terminal is not the shell's while the editor is stopped"
 type_text "fg"
 keys Enter
 wait_for "editor continued"
 sleep 0.5  # time for a wrongful take-over to show
 [[ $(pane_state '#{alternate_on}') == 0 ]] || fail "the program took the terminal from the editor"
-cooked || fail "the program made the editor's terminal raw: $(stty -F "$pane_tty" -a)"
+tty_cooked || fail "the program made the editor's terminal raw: $(stty -F "$E2E_TTY" -a)"
 type_text "Message written around a stop"
 keys Enter
-wait_row "▶" "Message written around a stop"
+# The new commit in the log, the selection still on the commit it was on.
+wait_row "E2E Tester" "Message written around a stop"
+wait_row "▶" "commit number 3"
 [[ $(git -C "$repo" log -1 --format=%s) == "Message written around a stop" ]] ||
   fail "the commit was not made: $(git -C "$repo" log -1 --format=%s)"
 [[ $(pane_state '#{alternate_on}') == 1 ]] || fail "the program did not take the terminal back from the editor"
-raw || fail "the terminal is not raw after the editor"
+tty_raw || fail "the terminal is not raw after the editor"
 
 keys q
 wait_alternate 0
-cooked || fail "the terminal was left raw after quitting"
+tty_cooked || fail "the terminal was left raw after quitting"
 echo "job control checks passed"

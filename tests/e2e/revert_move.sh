@@ -50,6 +50,10 @@ wait_for "revert ${c3:0:7} \"commit number 3\"?"
 keys Enter
 wait_for "reverted ${c3:0:7}"
 wait_for 'Revert "commit number 3"'
+# The selection stays on the reverted commit; k goes up to its revert.
+wait_row "▶" "commit number 3"
+keys k
+wait_row "▶" 'Revert "commit number 3"'
 [[ $(git -C "$repo" log -1 --format=%s) == 'Revert "commit number 3"' ]] || fail "no revert commit"
 [[ $(git -C "$repo" rev-parse HEAD~1) == "$c3" ]] || fail "the revert is not on top of HEAD"
 [[ $(cat "$repo/file.txt") == 2 ]] || fail "file.txt was not reverted"
@@ -89,7 +93,10 @@ wait_for "moved main to ${c3:0:7}"
 # Another branch at the same commit moves with the work tree untouched.
 git -C "$repo" branch topic
 echo dirty >"$repo/file.txt"
-# The reset dropped the revert commit; the selection kept its row.
+# The reset dropped the revert commit; the selection stays on the target,
+# now the newest commit.
+wait_row "▶" "commit number 3"
+keys j
 choose_topic_at_newest
 wait_for "moving topic → ${c3:0:7}"
 keys j

@@ -14,6 +14,7 @@
 #include "support/temp_repo.hpp"
 #include "tui/memory_backend.hpp"
 #include "viewport/staging_geometry.hpp"
+#include "watcher/watcher.hpp"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct ResizeRun {
         state(state::State::create(repo)),
         backend(size),
         terminal(backend) {
-    auto [tx, rx] = utils::make_channel<utils::Signal>();
+    auto [tx, rx] = utils::make_channel<watcher::Message>();
     watcher_sender = std::move(tx);
     watcher = std::move(rx);
     app::show_first_frame(session);
@@ -60,8 +61,8 @@ struct ResizeRun {
   tui::MemoryBackend backend;
   tui::Terminal terminal;
   tui::ScriptedEvents events;
-  utils::Sender<utils::Signal> watcher_sender;
-  utils::Receiver<utils::Signal> watcher;
+  utils::Sender<watcher::Message> watcher_sender;
+  utils::Receiver<watcher::Message> watcher;
   app::Session session{state, repo, terminal, events, watcher};
 };
 

@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "render/render.hpp"
+#include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
 #include "support/env_guard.hpp"
 #include "support/fake_programs.hpp"
 #include "support/frames.hpp"
 #include "support/loop_session.hpp"
+#include "support/program_git.hpp"
 #include "support/repositories.hpp"
 #include "support/screen.hpp"
 #include "support/temp_repo.hpp"
@@ -92,6 +96,47 @@ TEST(EventLoop, StartsInTheStagingViewOverUncommittedWork) {
   EXPECT_FALSE(clean.state.commit_view);
 }
 
+// An index the library cannot read starts in the log with the reason in
+// the status bar, in the library's words, as Tab would give it.
+TEST(EventLoop, StartsWithWhyTheStatusCannotBeRead) {
+  struct Case {
+    const char* name;
+    std::function<void(TempRepo&)> make;
+  };
+  const Case cases[] = {
+      {"split index",
+       [](TempRepo& t) {
+         t.git({"-c", "core.splitIndex=true", "update-index", "--split-index"});
+       }},
+      {"sparse index",
+       [](TempRepo& t) {
+         t.git({"sparse-checkout", "set", "--cone", "--sparse-index", "dir"});
+       }},
+      {"damaged index", [](TempRepo& t) { t.write(".git/index", "not an index"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRepo t;
+    t.write("a.txt", "a\n").write("dir/d.txt", "d\n").write("out/o.txt", "o\n").commit("base");
+    t.write("a.txt", "changed\n");
+    c.make(t);
+    auto handle = repo::open_repository(t.path());
+    ASSERT_TRUE(handle);
+    git_index* raw = nullptr;
+    ASSERT_NE(git_repository_index(&raw, handle->get()), 0);
+    const std::string library = repo::last_git_error();
+    handle->reset();
+
+    LoopSession run(open_repo(t), kScreen);
+    app::show_first_frame(run.loop);
+    EXPECT_FALSE(run.state.commit_view);
+    ASSERT_TRUE(run.state.status_message);
+    EXPECT_EQ(run.state.status_message->text, "failed to read the status: " + library);
+    EXPECT_NE(testing_support::screen_text(run.terminal.last_frame()).find("failed to read the status: "),
+              std::string::npos);
+  }
+}
+
 tui::Event ctrl(char32_t c) { return KeyEvent::character(c, tui::KeyModifiers::CONTROL); }
 
 // a.txt, b.txt and d.txt with one change each, c.txt with two far apart.
@@ -121,7 +166,7 @@ TEST(EventLoop, TheWatchersNewsReloadsTheStagingView) {
   ASSERT_GT(scroll, 0u);
 
   t.git({"add", "a.txt"});
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   ASSERT_TRUE(run.state.commit_view);
   ASSERT_EQ(view.unstaged.size(), 3u);
@@ -135,7 +180,7 @@ TEST(EventLoop, TheWatchersNewsReloadsTheStagingView) {
   EXPECT_EQ(view.staging_highlight->path, "c.txt");
 
   t.commit_staged("outside");
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   ASSERT_TRUE(run.state.commit_view);
   EXPECT_TRUE(view.staged.empty());
@@ -158,7 +203,7 @@ TEST(EventLoop, AWaitingDiscardHoldsTheReloadUntilItsKey) {
   run.pass(key(U'd'));
   ASSERT_TRUE(run.state.pending_discard);
   t.git({"add", "a.txt"});
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   const state::CommitViewState& view = *run.state.commit_view;
   EXPECT_TRUE(run.state.pending_discard);
@@ -186,7 +231,7 @@ TEST(EventLoop, TheWatchersNewsOfTheViewsOwnWriteLoadsNothing) {
     run.pass(key(k));
     const std::size_t listed = view.unstaged.size() + view.staged.size();
     t.write("made-meanwhile-" + std::string(1, static_cast<char>(k)) + ".txt", "m\n");
-    run.watcher_sender.send(utils::Signal{});
+    run.watcher_sender.send(watcher::Message{});
     run.pass();
     EXPECT_EQ(view.unstaged.size() + view.staged.size(), listed);
   }
@@ -196,7 +241,7 @@ TEST(EventLoop, TheWatchersNewsOfTheViewsOwnWriteLoadsNothing) {
 
   // git add in another terminal: followed, with what the work tree holds.
   t.git({"add", "c.txt"});
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   ASSERT_EQ(view.staged.size(), 3u);
   EXPECT_EQ(view.staged[2].path, "c.txt");
@@ -219,7 +264,7 @@ TEST(EventLoop, TheWatchersNewsOfTheViewsOwnWriteLoadsNothing) {
     SCOPED_TRACE(change.git[0] + " " + change.git.back());
     t.git(change.git);
     if (change.git[0] == "commit") t.git({"branch", "before-outside", "HEAD~1"});
-    run.watcher_sender.send(utils::Signal{});
+    run.watcher_sender.send(watcher::Message{});
     run.pass();
     ASSERT_TRUE(run.state.commit_view);
     EXPECT_EQ(view.staged.size(), change.staged);
@@ -251,7 +296,7 @@ TEST(EventLoop, ACommitLoadsTheListsOnce) {
   EXPECT_EQ(programs.log("git"), "listed\n");
   ASSERT_TRUE(run.state.commit_view);
   EXPECT_TRUE(run.state.commit_view->staged.empty());
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   EXPECT_EQ(programs.log("git"), "listed\n");
 }
@@ -273,7 +318,7 @@ TEST(EventLoop, TheWatcherLeavesTheViewOfAStoppedRebaseOpen) {
   run.state.rebase_in_progress = true;
   // Taking main's side in another terminal empties both lists.
   t.write("f.txt", "main\n").git({"add", "f.txt"});
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   ASSERT_TRUE(run.state.commit_view);
   EXPECT_TRUE(run.state.commit_view->unstaged.empty());
@@ -352,7 +397,7 @@ TEST(EventLoop, KeysActOnTheLogShownWhileALoadRuns) {
   LoopSession run(open_repo(t), kScreen);
   ASSERT_EQ(run.repo.commits.size(), 3u);
   t.line_of_commits(5);  // two more on top, from outside
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   // The message starts a load and the key of the same pass is answered at
   // once, on the three commits on screen.
   EXPECT_EQ(run.pass(key(U'j')), Pass::Drew);
@@ -373,14 +418,14 @@ TEST(EventLoop, EveryWatcherMessageIsLoaded) {
   t.commit("first");
   LoopSession run(open_repo(t), kScreen);
   t.commit("second");
-  run.watcher_sender.send(utils::Signal{});
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
+  run.watcher_sender.send(watcher::Message{});
   EXPECT_EQ(run.pass(), Pass::Drew);
   EXPECT_EQ(run.pass(), Pass::Drew);  // the second message, while the first load runs
   run.settle();
   EXPECT_EQ(run.repo.commits.size(), 2u);
   t.commit("third");
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   EXPECT_EQ(run.pass(), Pass::Drew);
   run.settle();
   EXPECT_EQ(run.repo.commits.size(), 3u);
@@ -392,11 +437,11 @@ TEST(EventLoop, ACommitMadeDuringALoadIsLoadedAfterIt) {
   t.commit("first");
   LoopSession run(open_repo(t), kScreen);
   t.commit("second");
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   ASSERT_TRUE(run.loop.loader.busy());
   t.commit("third");  // the load may or may not see it
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   run.settle();
   ASSERT_EQ(run.repo.commits.size(), 3u);
@@ -407,8 +452,26 @@ TEST(EventLoop, WatcherThatEndedIsLikeSilence) {
   TempRepo t;
   t.commit("first");
   LoopSession run(open_repo(t), kScreen);
-  run.watcher_sender = utils::Sender<utils::Signal>();  // the thread's end released
+  run.watcher_sender = utils::Sender<watcher::Message>();  // the thread's end released
   EXPECT_EQ(run.pass(), Pass::Idle);
+  EXPECT_EQ(run.pass(), Pass::Idle);
+}
+
+// The watcher's last word, when it can watch no more, is shown once; the
+// program goes on without reloading by itself.
+TEST(EventLoop, AWatcherThatStopsSaysWhyOnce) {
+  TempRepo t;
+  t.commit("first");
+  LoopSession run(open_repo(t), kScreen);
+  app::show_first_frame(run.loop);
+  const std::string why = "Failed to watch .git directory: inotify watch limit reached";
+  run.watcher_sender.send(watcher::Message{why});
+  run.watcher_sender = utils::Sender<watcher::Message>();  // the thread ends with it
+  EXPECT_EQ(run.pass(), Pass::Drew);
+  ASSERT_TRUE(run.state.status_message);
+  EXPECT_EQ(run.state.status_message->text, why);
+  EXPECT_NE(testing_support::screen_text(run.terminal.last_frame()).find(why), std::string::npos);
+  EXPECT_FALSE(run.loop.loader.busy());
   EXPECT_EQ(run.pass(), Pass::Idle);
 }
 
@@ -420,7 +483,7 @@ TEST(EventLoop, ABranchCreatedWhileALoadRunsIsKept) {
   run.pass(key(U'x'));
   ASSERT_TRUE(run.state.creating_branch);
   t.commit("two");
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   // The load starts before the branch is made, in the same pass.
   run.pass(KeyEvent::key(KeyCode::Enter));
   ASSERT_TRUE(run.repo.branches.contains(repo::BranchName{"x"}));
@@ -438,7 +501,7 @@ TEST(EventLoop, AReloadKeepsTheSelectionOnItsCommit) {
   run.state.selected = 30;                 // commit 30, on screen row 20
   run.state.scroll = 10;
   t.line_of_commits(65);  // five more on top
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   run.pass();
   run.settle();
   ASSERT_EQ(run.repo.commits.size(), 65u);
@@ -468,7 +531,7 @@ TEST(EventLoop, AReloadThatShortensTheLogKeepsTheSelectionInIt) {
     run.state.selected = c.selected;
     run.state.scroll = c.scroll;
     t.git({"reset", "-q", "--soft", c.reset_to});
-    run.watcher_sender.send(utils::Signal{});
+    run.watcher_sender.send(watcher::Message{});
     run.pass();
     run.settle();
     ASSERT_LT(run.repo.commits.size(), 40u);
@@ -673,7 +736,7 @@ TEST(EventLoop, PanelFactsAreAskedAgainAfterAReload) {
   EXPECT_FALSE(run.state.panel_facts->has_remote);
   t.git({"remote", "add", "origin", "https://github.com/u/p.git"});
   t.commit("second");
-  run.watcher_sender.send(utils::Signal{});
+  run.watcher_sender.send(watcher::Message{});
   EXPECT_EQ(run.pass(), Pass::Drew);
   run.settle();
   ASSERT_EQ(run.repo.commits.size(), 2u);
@@ -758,6 +821,124 @@ TEST(EventLoop, ARedrawPaintsTheWholeFrameAgain) {
   EXPECT_NE(again.find("\x1b[2J"), std::string::npos) << "the screen was not cleared";
   EXPECT_EQ(again, first) << "not the whole frame";
   EXPECT_EQ(run.state.selected, 0u) << "a redraw is no key";
+}
+
+}  // namespace
+
+namespace {
+
+// Keys as the terminal gives them: characters, and "<enter>" and "<tab>".
+std::vector<tui::Event> typed(std::string_view text) {
+  std::vector<tui::Event> out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i).starts_with("<enter>")) {
+      out.push_back(KeyEvent::key(KeyCode::Enter));
+      i += 7;
+    } else if (text.substr(i).starts_with("<tab>")) {
+      out.push_back(KeyEvent::key(KeyCode::Tab));
+      i += 5;
+    } else {
+      out.push_back(key(static_cast<unsigned char>(text[i++])));
+    }
+  }
+  return out;
+}
+
+// "commit 1" to "commit 5" on main, a file each.
+void five_commits(TempRepo& t) {
+  for (int i = 1; i <= 5; ++i)
+    t.write("f" + std::to_string(i) + ".txt", std::to_string(i) + "\n").commit("commit " + std::to_string(i));
+}
+
+struct OwnCommand {
+  const char* name;
+  std::function<void(TempRepo&)> setup;
+  std::string select;  // the summary of the commit selected first
+  std::string keys;
+  std::string status;  // what the status bar says at once (its start)
+  std::string selected_after;
+};
+
+// The program's own commands change history or HEAD; the log they show
+// afterwards is loaded behind the keys, as the watcher's are: the command's
+// word shows at once over the log as it was, and once the new log is in the
+// selection is on the commit it was on (or its row, where that commit is
+// gone), but after a rebase on the rebased branch's new tip.
+TEST(EventLoop, TheProgramsOwnCommandsReloadBehindTheKeysAndKeepTheSelection) {
+  testing_support::ProgramGitEnv git_env;
+  testing_support::TempDir bin;
+  const std::string editor = bin.path() + "/editor";
+  testing_support::write_file(editor, "#!/bin/sh\nprintf 'made here\\n' > \"$1\"\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  testing_support::EnvGuard editor_value{{"EDITOR", editor}};
+
+  const OwnCommand cases[] = {
+      {"a commit in the staging view",
+       [](TempRepo& t) {
+         five_commits(t);
+         t.write("f1.txt", "changed\n").git({"add", "f1.txt"});
+       },
+       "commit 3", "<tab>c", "committed successfully", "commit 3"},
+      {"an amend: the commit selected is gone, its row stays", [](TempRepo& t) { five_commits(t); },
+       "commit 5", "ac", "amended successfully", "made here"},
+      {"a revert", [](TempRepo& t) { five_commits(t); }, "commit 3", "R<enter>", "reverted ", "commit 3"},
+      {"a move that drops commits from the log",
+       [](TempRepo& t) {
+         five_commits(t);
+         t.git({"checkout", "-q", "-b", "side", "HEAD~2"});
+         t.write("s1.txt", "s\n").commit("side 1");
+         t.write("s2.txt", "s\n").commit("side 2");
+         t.git({"checkout", "-q", "main"});
+       },
+       "side 2", "mjjjjj<enter>y", "moved side to ", "commit 2"},
+      {"a checkout that leaves a commit no branch holds",
+       [](TempRepo& t) {
+         five_commits(t);
+         t.git({"checkout", "-q", "--detach"});
+         t.write("loose.txt", "l\n").commit("loose");
+       },
+       "commit 3", "c", "checked out ", "commit 3"},
+      {"a rebase: the branch's new tip",
+       [](TempRepo& t) {
+         five_commits(t);
+         t.git({"checkout", "-q", "-b", "topic", "HEAD~2"});
+         t.write("t.txt", "t\n").commit("topic work");
+         t.git({"checkout", "-q", "-b", "late", "main"});
+         t.write("l.txt", "l\n").commit("late work");
+         t.git({"checkout", "-q", "main"});
+       },
+       "topic work", "rmain<enter>", "rebased topic onto main", "topic work"},
+  };
+  for (const OwnCommand& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRepo t;
+    t.set_identity();
+    c.setup(t);
+    LoopSession run(open_repo(t), kScreen);
+    app::show_first_frame(run.loop);
+    run.state.commit_view.reset();
+    const auto row = std::ranges::find(run.repo.commits, c.select, &repo::Commit::summary);
+    ASSERT_NE(row, run.repo.commits.end());
+    run.state.selected = static_cast<std::size_t>(row - run.repo.commits.begin());
+    const std::vector<std::string> before = testing_support::summaries(run.repo);
+
+    for (const tui::Event& e : typed(c.keys)) run.pass(e);
+    ASSERT_TRUE(run.state.status_message);
+    EXPECT_TRUE(run.state.status_message->text.starts_with(c.status)) << run.state.status_message->text;
+    EXPECT_NE(testing_support::screen_text(run.terminal.last_frame()).find(c.status), std::string::npos);
+    // Not yet loaded: the keys go on with the log shown.
+    EXPECT_TRUE(run.loop.loader.busy());
+    EXPECT_EQ(testing_support::summaries(run.repo), before);
+
+    run.settle();
+    EXPECT_NE(testing_support::summaries(run.repo), before);
+    ASSERT_LT(run.state.selected, run.repo.commits.size());
+    EXPECT_EQ(run.repo.commits[run.state.selected].summary, c.selected_after);
+    if (std::string_view(c.name).starts_with("a rebase")) {
+      EXPECT_EQ(run.repo.commits[run.state.selected].id.hex(), t.rev_parse("topic"));
+    }
+    EXPECT_NE(selected_row(run.state, run.repo, kScreen).find(c.selected_after), std::string::npos);
+  }
 }
 
 }  // namespace

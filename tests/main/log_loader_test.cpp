@@ -71,15 +71,23 @@ TEST(LogLoader, TakesTheModelOfAFinishedLoad) {
   EXPECT_FALSE(loader.take_finished(r));
 }
 
-TEST(LogLoader, AReloadInPlaceOutdatesALoadBegunBefore) {
+// "one" loaded, "two" committed since, and a load that has seen "two"
+// waiting to be taken.
+struct SeenTwo : testing::Test {
+  SeenTwo() {
+    t.commit("one");
+    r = open_repo(t);
+    t.commit("two");
+    loader.request(r);
+    loader.wait();
+  }
   TempRepo t;
-  t.commit("one");
-  repo::Repo r = open_repo(t);
+  repo::Repo r;
   app::LogLoader loader;
-  t.commit("two");
-  loader.request(r);
-  loader.wait();  // it has seen "two"
-  // A command of the program moves the branch back and reloads in place.
+};
+
+TEST_F(SeenTwo, AReloadInPlaceOutdatesALoadBegunBefore) {
+  // The branch moves back and the model is loaded in place.
   t.git({"reset", "-q", "--hard", "HEAD~1"});
   r.refresh();
   EXPECT_EQ(summaries(r), std::vector<std::string>{"one"});
@@ -92,14 +100,30 @@ TEST(LogLoader, AReloadInPlaceOutdatesALoadBegunBefore) {
   EXPECT_FALSE(loader.busy());
 }
 
-TEST(LogLoader, ABranchMapReloadedInPlaceOutdatesItToo) {
-  TempRepo t;
-  t.commit("one");
-  repo::Repo r = open_repo(t);
-  app::LogLoader loader;
-  t.commit("two");
-  loader.request(r);
-  loader.wait();  // its branch map has no "x"
+// A command of the program changes the repository and asks for a load: one
+// begun before may have read it before the change, and is never shown; the
+// load after it is the one that settles.
+TEST_F(SeenTwo, AChangeOfTheProgramsOwnOutdatesALoadBegunBefore) {
+  EXPECT_EQ(loader.last_settled(), 0u);
+  t.git({"reset", "-q", "--hard", "HEAD~1"});
+  EXPECT_EQ(loader.request_after_change(r), 2u);
+  EXPECT_FALSE(loader.take_finished(r));
+  EXPECT_EQ(loader.last_settled(), 0u);
+  EXPECT_EQ(summaries(r), std::vector<std::string>{"one"});
+  loader.wait();
+  EXPECT_FALSE(loader.take_finished(r));  // the log as the model has it: nothing new
+  EXPECT_EQ(loader.last_settled(), 2u);
+  // With no load under way it starts at once.
+  t.commit("three");
+  EXPECT_EQ(loader.request_after_change(r), 3u);
+  loader.wait();
+  EXPECT_TRUE(loader.take_finished(r));
+  EXPECT_EQ(loader.last_settled(), 3u);
+  EXPECT_EQ(summaries(r), (std::vector<std::string>{"three", "one"}));
+}
+
+TEST_F(SeenTwo, ABranchMapReloadedInPlaceOutdatesItToo) {
+  // Its branch map has no "x".
   ASSERT_TRUE(r.create_branch("x", r.commits[0].id));
   EXPECT_FALSE(loader.take_finished(r));
   EXPECT_TRUE(r.branches.contains(repo::BranchName{"x"}));

@@ -227,6 +227,9 @@ TEST(ConflictView, NumbersBothSidesFromOneBaseAndKeepsTheHintOnTop) {
   buf = conflict_rows(v, {"main", "abc1234", repo::ConflictKind::Merge}, 70, 16);
   EXPECT_EQ(trimmed_row(buf, 1), "─── merging into (main) ← press 1 to take these changes");
   EXPECT_EQ(trimmed_row(buf, 3), "─── merging (abc1234) ← press 2 to take these changes");
+  buf = conflict_rows(v, {"main", "Fix the parser", repo::ConflictKind::Am}, 70, 16);
+  EXPECT_EQ(trimmed_row(buf, 1), "─── applying to (main) ← press 1 to take these changes");
+  EXPECT_EQ(trimmed_row(buf, 3), "─── applying (Fix the parser) ← press 2 to take these changes");
   // Past the last row only the hint line is left.
   v.diff_scroll = 50;
   buf = conflict_rows(v, rebase, 70, 16);

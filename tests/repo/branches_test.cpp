@@ -25,11 +25,13 @@ using repo::HeadDetached;
 using repo::HeadState;
 using repo::Oid;
 using repo::Repo;
+using testing_support::copy_repo;
 using testing_support::lines_of;
 using testing_support::oid_of;
 using testing_support::open_repo;
 using testing_support::snapshot;
 using testing_support::TempRepo;
+using testing_support::written_state;
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::ranges::sort(v);
@@ -57,11 +59,6 @@ void two_branches(TempRepo& t) {
 // writes the target's version), and a local edit that already equals the
 // target is allowed (git refuses it).
 enum class Outcome { LikeGit, RefusedUnlikeGit, AllowedUnlikeGit };
-
-// A copy of the whole repository, work tree and all.
-void copy_repo(const TempRepo& from, TempRepo& to) {
-  fs::copy(from.path(), to.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-}
 
 struct Scenario {
   const char* name;
@@ -135,12 +132,15 @@ TEST(Checkout, AgreesWithGit) {
       ASSERT_EQ(done.has_value(), allowed) << (done ? "" : done.error());
       if (done) {
         EXPECT_EQ(snapshot(ours), snapshot(oracle));
+        // The model is the caller's to load again.
+        EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+        r.refresh();
         EXPECT_EQ(r.head, target == Target::Branch ? HeadState(HeadBranch{"other"})
                                                    : HeadState(HeadDetached{oid_of(other)}));
         EXPECT_EQ(r.head_sha(), oid_of(other));
       } else {
         EXPECT_EQ(snapshot(ours), *before);
-        EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+        EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
         EXPECT_EQ(done.error(), "1 conflict prevents checkout");
       }
     }
@@ -193,12 +193,14 @@ TEST(Checkout, BackAndForthAndReload) {
   ASSERT_TRUE(r.checkout_sha(oid_of(base)));  // detached where a branch also is
   oracle.git({"checkout", "-q", "--detach", base});
   EXPECT_EQ(snapshot(t), snapshot(oracle));
+  r.refresh();
   EXPECT_EQ(r.head, HeadState(HeadDetached{oid_of(base)}));
   EXPECT_EQ(r.commits.size(), 3u);
 
   ASSERT_TRUE(r.checkout_branch("other"));
   oracle.git({"checkout", "-q", "other"});
   EXPECT_EQ(snapshot(t), snapshot(oracle));
+  r.refresh();
   EXPECT_EQ(r.head_sha(), oid_of(tip));
 
   ASSERT_TRUE(r.checkout_branch("main"));
@@ -223,7 +225,7 @@ TEST(Checkout, NameWithoutLocalBranchLeavesHeadAlone) {
     ASSERT_NE(git_branch_lookup(&ref, handle->get(), name.c_str(), GIT_BRANCH_LOCAL), 0);
     EXPECT_EQ(done.error(), repo::last_git_error());
     EXPECT_EQ(snapshot(t), before);
-    EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+    EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
   }
 }
 
@@ -240,7 +242,7 @@ TEST(Checkout, HeadThatCannotMovePutsTheFilesBack) {
     ASSERT_FALSE(done);
     EXPECT_NE(done.error().find("HEAD.lock"), std::string::npos) << done.error();
     EXPECT_EQ(snapshot(t), before);
-    EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+    EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
   }
 }
 
@@ -255,11 +257,16 @@ void main_ahead_of_old(TempRepo& t) {
   t.write("keep.txt", "mine\n").write("untracked.txt", "u\n");
 }
 
-// The file's identity and time: unchanged only when nothing wrote it.
-std::pair<ino_t, std::int64_t> written_state(const TempRepo& t, const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(t.file_path(path).c_str(), &st), 0) << path;
-  return {st.st_ino, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+// A branch "broken" on "old" that adds a file whose name is too long for the
+// file system: a checkout of it fails once it has begun writing.
+std::string add_broken_branch(TempRepo& t) {
+  const std::string blob = t.git({"hash-object", "-w", "--stdin"}, "x\n").substr(0, 40);
+  std::string tree = t.git({"ls-tree", "old"});
+  tree += "100644 blob " + blob + "\t" + std::string(300, 'z') + "\n";
+  const std::string broken_tree = t.git({"mktree"}, tree).substr(0, 40);
+  const std::string broken = t.git({"commit-tree", "-p", "old", "-m", "broken", broken_tree}).substr(0, 40);
+  t.git({"branch", "broken", broken});
+  return broken;
 }
 
 // Another git holding a lock the checkout needs, or a local edit the checkout would overwrite:
@@ -293,7 +300,7 @@ TEST(Checkout, ARefusalWritesNothing) {
       EXPECT_EQ(written_state(t, "file.txt"), file);
       EXPECT_EQ(written_state(t, "sub/only-in-main.txt"), sub);
       EXPECT_EQ(t.read("sub/only-in-main.txt"), "main\n");
-      EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+      EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
     }
   }
   // As git shows it: only the user's own changes.
@@ -313,12 +320,7 @@ TEST(Checkout, AFailedWritePutsTheFilesBack) {
     SCOPED_TRACE(detached ? "detached" : "branch");
     TempRepo t;
     main_ahead_of_old(t);
-    const std::string blob = t.git({"hash-object", "-w", "--stdin"}, "x\n").substr(0, 40);
-    std::string tree = t.git({"ls-tree", "old"});
-    tree += "100644 blob " + blob + "\t" + std::string(300, 'z') + "\n";
-    const std::string broken_tree = t.git({"mktree"}, tree).substr(0, 40);
-    const std::string broken = t.git({"commit-tree", "-p", "old", "-m", "broken", broken_tree}).substr(0, 40);
-    t.git({"branch", "broken", broken});
+    const std::string broken = add_broken_branch(t);
     const auto before = snapshot(t);
     Repo r = open_repo(t.path());
     auto done = detached ? r.checkout_sha(oid_of(broken)) : r.checkout_branch("broken");
@@ -328,7 +330,7 @@ TEST(Checkout, AFailedWritePutsTheFilesBack) {
     EXPECT_EQ(snapshot(t), before);
     EXPECT_EQ(t.read("file.txt"), "three\n");
     EXPECT_EQ(t.read("sub/only-in-main.txt"), "main\n");
-    EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+    EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
   }
 }
 
@@ -349,7 +351,7 @@ TEST(Checkout, AHeadTheLibraryRefusesPutsFilesAndIndexBack) {
   EXPECT_EQ(t.git({"status", "--porcelain"}), " M file.txt\n M keep.txt\n?? untracked.txt\n");
   EXPECT_EQ(snapshot(t), before);
   EXPECT_EQ(t.read("file.txt"), "two\n");
-  EXPECT_EQ(r.head, HeadState(HeadBranch{"main"}));
+  EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
 }
 
 TEST(Checkout, UnknownCommit) {
@@ -362,11 +364,36 @@ TEST(Checkout, UnknownCommit) {
   EXPECT_EQ(snapshot(t), before);
 }
 
-// A checkout ends whatever merge, cherry-pick or revert was stopped, as git
-// checkout does: the next commit on the branch checked out must not take in
-// the commit that was being merged.
-TEST(Checkout, EndsAStoppedOperationAsGitDoes) {
-  for (const auto& op : testing_support::stopped_operations()) {
+// Every operation git switch refuses to leave, and one it does not (a
+// squash merge, which leaves no commit to come back to).
+std::vector<testing_support::StoppedOperation> operations_a_switch_meets() {
+  auto ops = testing_support::stopped_operations();
+  ops.push_back({"git am stopped on a conflict", [](TempRepo& t) {
+                   const std::string patch = t.git({"format-patch", "-1", "--stdout", "topic"});
+                   ASSERT_FALSE(t.git_result({"am", "-q"}, patch).success());
+                 }});
+  ops.push_back({"rebase stopped on a conflict", [](TempRepo& t) {
+                   ASSERT_FALSE(t.git_result({"rebase", "-q", "topic"}).success());
+                 }});
+  ops.push_back({"cherry-pick of two commits stopped between them", [](TempRepo& t) {
+                   ASSERT_FALSE(t.git_result({"cherry-pick", "topic", "side"}).success());
+                   t.write("f.txt", "resolved\n").git({"add", "f.txt"});
+                   t.git({"commit", "-q", "--no-edit"});
+                 }});
+  ops.push_back({"revert of two commits stopped between them", [](TempRepo& t) {
+                   ASSERT_FALSE(t.git_result({"revert", "--no-edit", "main~1", "main"}).success());
+                   t.write("f.txt", "resolved\n").git({"add", "f.txt"});
+                   t.git({"commit", "-q", "--no-edit"});
+                 }});
+  return ops;
+}
+
+// While git is in the middle of an operation, a checkout is refused as git
+// switch refuses it, in its words, and nothing moves: the operation's state
+// stays for the commit it waits for. Where git switch goes ahead, the
+// checkout ends like it.
+TEST(Checkout, RefusedWhileAnOperationIsStoppedAsGitSwitchRefuses) {
+  for (const auto& op : operations_a_switch_meets()) {
     for (Target target : {Target::Branch, Target::Detached}) {
       SCOPED_TRACE(std::string(op.name) + (target == Target::Branch ? ", branch" : ", detached"));
       TempRepo ours, oracle;
@@ -374,39 +401,65 @@ TEST(Checkout, EndsAStoppedOperationAsGitDoes) {
         testing_support::stopped_history(*t);
         op.stop(*t);
       }
-      ASSERT_FALSE(testing_support::state_files_present(ours).empty());
       const std::string other = ours.rev_parse("other");
+      const auto before = snapshot(ours);
+      const auto state_before = testing_support::state_files_present(ours);
 
       Repo r = open_repo(ours.path());
+      const HeadState head_before = r.head;
       auto done = target == Target::Branch ? r.checkout_branch("other") : r.checkout_sha(oid_of(other));
-      ASSERT_TRUE(done) << done.error();
-      oracle.git(target == Target::Branch ? std::vector<std::string>{"checkout", "-q", "other"}
-                                          : std::vector<std::string>{"checkout", "-q", "--detach", other});
-      EXPECT_EQ(testing_support::state_files_present(ours), testing_support::state_files_present(oracle));
-      EXPECT_EQ(snapshot(ours), snapshot(oracle));
-
-      auto next = r.commit("next");
-      ASSERT_TRUE(next) << next.error();
-      EXPECT_EQ(ours.parents("HEAD"), std::vector<std::string>{other});
+      auto git = oracle.git_result(target == Target::Branch
+                                       ? std::vector<std::string>{"switch", "-q", "other"}
+                                       : std::vector<std::string>{"switch", "-q", "--detach", other});
+      ASSERT_EQ(done.has_value(), git.success()) << (done ? "" : done.error()) << git.err;
+      if (!done) {
+        EXPECT_EQ("fatal: " + done.error(), lines_of(git.err).at(0));
+        EXPECT_EQ(snapshot(ours), before);
+        EXPECT_EQ(testing_support::state_files_present(ours), state_before);
+        EXPECT_EQ(r.read_head(), head_before);
+      } else {
+        EXPECT_EQ(testing_support::state_files_present(ours), testing_support::state_files_present(oracle));
+        EXPECT_EQ(snapshot(ours), snapshot(oracle));
+      }
     }
   }
 }
 
 // git says nothing when it cannot remove one; the user must learn that the
-// merge is still recorded.
+// squash merge's message is still there.
 TEST(Checkout, AStateFileThatCannotBeRemovedIsReported) {
   TempRepo t;
   testing_support::stopped_history(t);
-  t.git({"merge", "-q", "--no-commit", "--no-ff", "side"});
-  t.remove(".git/MERGE_MSG").write(".git/MERGE_MSG/held", "x\n");
+  t.git({"merge", "-q", "--squash", "side"});
+  t.git({"reset", "-q", "--hard"});
+  t.write(".git/MERGE_MSG/held", "x\n");
   Repo r = open_repo(t.path());
   auto done = r.checkout_branch("other");
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "checked out, but could not remove MERGE_MSG: Is a directory (os error 21)");
-  // The checkout itself stands, and the rest of the merge is gone.
-  EXPECT_EQ(r.head, HeadState(HeadBranch{"other"}));
+  // The checkout itself stands, and the rest of the squash merge is gone.
+  EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"other"}));
   EXPECT_EQ(t.git({"symbolic-ref", "HEAD"}), "refs/heads/other\n");
   EXPECT_EQ(testing_support::state_files_present(t), std::vector<std::string>{"MERGE_MSG"});
+}
+
+// A checkout that fails once it has begun writing, where HEAD's version of
+// a file it wrote cannot be read back (its object is gone): the user is told
+// that the work tree is not as it was.
+TEST(Checkout, APutBackThatFailsSaysSo) {
+  TempRepo t;
+  main_ahead_of_old(t);
+  add_broken_branch(t);
+  const std::string head_file = t.rev_parse("main:file.txt");
+  fs::remove(t.file_path(".git/objects/" + head_file.substr(0, 2) + "/" + head_file.substr(2)));
+  Repo r = open_repo(t.path());
+  auto done = r.checkout_branch("broken");
+  ASSERT_FALSE(done);
+  EXPECT_TRUE(
+      done.error().starts_with("checkout failed, and the work tree could not be put back: could not "
+                               "write the files back: "))
+      << done.error();
+  EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
 }
 
 TEST(Branches, CreateAndDelete) {

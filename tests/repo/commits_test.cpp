@@ -9,6 +9,7 @@
 #include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
 #include "stopped_operations.hpp"
+#include "support/program_git.hpp"
 #include "support/repositories.hpp"
 #include "support/temp_repo.hpp"
 #include "support/text.hpp"
@@ -17,6 +18,8 @@ namespace {
 
 using repo::Oid;
 using repo::Repo;
+using testing_support::git_as_the_program;
+using testing_support::IdentityEnv;
 using testing_support::open_repo;
 using testing_support::TempRepo;
 using testing_support::trimmed;
@@ -334,20 +337,141 @@ TEST(Commit, NeedsGitForHooksAndSigning) {
   EXPECT_TRUE(in_linked->commit_needs_git());
 }
 
-TEST(Commit, MissingIdentityFailsWithTheLibraryMessage) {
-  TempRepo t;  // no identity in the repository's configuration
-  const std::string base = t.write("a.txt", "one\n").commit("base");
-  // nor in any global one the library could find
-  repo::ensure_libgit2();
-  for (int level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL})
-    ASSERT_EQ(git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, t.path().c_str()), 0);
-  Repo r = open_repo(t);
-  auto id = r.commit("no identity");
-  for (int level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL})
-    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, nullptr);
-  ASSERT_FALSE(id);
-  EXPECT_EQ(id.error(), "config value 'user.name' was not found");
-  EXPECT_EQ(t.rev_parse("HEAD"), base);
+// Where git finds who commits: the variables, the author.* and
+// committer.* settings, EMAIL, an include for the remote's address, a date
+// in the local time zone. Each set in a twin too, where git itself commits.
+struct IdentityCase {
+  const char* name;
+  testing_support::EnvGuard::Vars env;
+  std::vector<std::pair<std::string, std::string>> config;  // the repository's
+  std::string global_config;
+  std::string include;  // work.inc beside the global configuration
+};
+
+std::vector<IdentityCase> identity_cases() {
+  const testing_support::EnvGuard::Vars dated = {{"GIT_AUTHOR_DATE", "@1700000000 +0000"},
+                                                 {"GIT_COMMITTER_DATE", "@1700000100 +0000"}};
+  const std::vector<std::pair<std::string, std::string>> user = {{"user.name", "Config User"},
+                                                                 {"user.email", "config@example.com"}};
+  const auto with = [](auto a, const auto& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  return {
+      {"the variables",
+       {{"GIT_AUTHOR_NAME", "Ann Env"},
+        {"GIT_AUTHOR_EMAIL", "ann@env.example"},
+        {"GIT_AUTHOR_DATE", "2005-04-07T22:13:13+0530"},
+        {"GIT_COMMITTER_NAME", "Cid Env"},
+        {"GIT_COMMITTER_EMAIL", "cid@env.example"},
+        {"GIT_COMMITTER_DATE", "@1700000000 -0130"}},
+       user,
+       "",
+       ""},
+      {"author and committer settings", dated,
+       with(user,
+            std::vector<std::pair<std::string, std::string>>{{"author.name", "Ann Setting"},
+                                                             {"author.email", "ann@setting.example"},
+                                                             {"committer.name", "Cid Setting"},
+                                                             {"committer.email", "cid@setting.example"}}),
+       "", ""},
+      {"dates in the local time zone",
+       {{"TZ", "America/New_York"},
+        {"GIT_AUTHOR_DATE", "2023-07-01 12:00:00"},
+        {"GIT_COMMITTER_DATE", "2023-12-01 12:00:00"}},
+       user,
+       "",
+       ""},
+      {"EMAIL",
+       with(dated, testing_support::EnvGuard::Vars{{"EMAIL", "mail@env.example"}}),
+       {{"user.name", "Config User"}},
+       "",
+       ""},
+      {"an include for the remote's address",
+       dated,
+       {{"remote.origin.url", "https://work.example/team/repo.git"}},
+       "[user]\n\tname = Home Me\n\temail = me@home.example\n"
+       "[includeIf \"hasconfig:remote.*.url:https://work.example/**\"]\n\tpath = work.inc\n",
+       "[user]\n\temail = me@work.example\n"},
+  };
+}
+
+// A base commit and a staged change, alike in both; the second commit is
+// made only with `amend`, to be amended.
+void twin_history(TempRepo& t, const IdentityCase& c, bool amend) {
+  t.write("a.txt", "one\n").commit("base");
+  if (amend) t.write("a.txt", "two\n").commit("to amend");
+  for (const auto& [name, value] : c.config) t.git({"config", name, value});
+  t.write("a.txt", "three\n").git({"add", "a.txt"});
+}
+
+TEST(Commit, RecordsWhoGitWouldRecord) {
+  for (const bool amend : {false, true}) {
+    for (const IdentityCase& c : identity_cases()) {
+      SCOPED_TRACE(std::string(c.name) + (amend ? ", amend" : ""));
+      TempRepo ours, oracle;
+      twin_history(ours, c, amend);
+      twin_history(oracle, c, amend);
+      const std::string message = "Recorded\n\nas git would.\n";
+      testing_support::write_file(oracle.file_path(".git/message"), message);
+      IdentityEnv env(c.env, c.global_config);
+      if (!c.include.empty()) testing_support::write_file(env.home() + "/work.inc", c.include);
+
+      std::vector<std::string> args = {"commit", "-q", "--cleanup=verbatim", "-F", ".git/message"};
+      if (amend) args.emplace_back("--amend");
+      const auto ran = git_as_the_program(oracle.path(), args);
+      ASSERT_TRUE(ran.success()) << ran.err;
+      auto made = amend ? open_repo(ours).amend_commit(message) : open_repo(ours).commit(message);
+      ASSERT_TRUE(made) << made.error();
+
+      EXPECT_EQ(made->hex(), ours.rev_parse("HEAD"));
+      EXPECT_EQ(ours.git({"cat-file", "-p", "HEAD"}), oracle.git({"cat-file", "-p", "HEAD"}));
+    }
+  }
+}
+
+// Undated, the author and committer carry one moment, as in one git commit,
+// in the local time zone.
+TEST(Commit, AuthorAndCommitterShareTheMomentAndTheZone) {
+  IdentityRepo t;
+  t.write("a.txt", "one\n").commit("base");
+  t.write("a.txt", "two\n").git({"add", "a.txt"});
+  IdentityEnv env(testing_support::EnvGuard::Vars{{"TZ", "Asia/Kolkata"}});
+  const std::int64_t before = std::time(nullptr);
+  auto id = open_repo(t).commit("Now\n");
+  const std::int64_t after = std::time(nullptr);
+  ASSERT_TRUE(id) << id.error();
+  const CommitInfo c = read_commit(t, id->hex());
+  EXPECT_GE(c.author_time, before);
+  EXPECT_LE(c.author_time, after);
+  const std::string when = " " + std::to_string(c.author_time) + " +0530\n";
+  const std::string raw = t.git({"cat-file", "commit", id->hex()});
+  EXPECT_NE(raw.find("\nauthor Commit Maker <maker@example.com>" + when), std::string::npos) << raw;
+  EXPECT_NE(raw.find("\ncommitter Commit Maker <maker@example.com>" + when), std::string::npos) << raw;
+}
+
+TEST(Commit, NoIdentityIsRefusedWithGitsReason) {
+  for (const bool amend : {false, true}) {
+    SCOPED_TRACE(amend ? "amend" : "commit");
+    TempRepo t;  // no identity in the repository's configuration
+    t.write("a.txt", "one\n").commit("base");
+    const std::string head = t.write("a.txt", "two\n").commit("head");
+    t.git({"config", "user.useConfigOnly", "true"});
+    t.write("a.txt", "three\n").git({"add", "a.txt"});
+    IdentityEnv env;  // nor anywhere else
+
+    std::vector<std::string> args = {"commit", "-q", "-m", "no identity"};
+    if (amend) args.emplace_back("--amend");
+    const auto oracle = git_as_the_program(t.path(), args);
+    ASSERT_FALSE(oracle.success());
+    const std::string reason = oracle.err.substr(oracle.err.find("fatal: "));
+    auto made = amend ? open_repo(t).amend_commit("no identity\n") : open_repo(t).commit("no identity\n");
+
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error() + "\n", reason);
+    EXPECT_EQ(t.rev_parse("HEAD"), head);
+    EXPECT_EQ(t.git({"status", "--porcelain"}), "M  a.txt\n");
+  }
 }
 
 TEST(Commit, ConcludesAStoppedMerge) {
@@ -511,7 +635,7 @@ TEST(Amend, ReplacesHeadKeepingParentsAndAuthor) {
   const std::string want_tree = trimmed(t.git({"write-tree"}));
 
   const std::int64_t before = std::time(nullptr);
-  auto id = open_repo(t).amend_commit("new message");
+  auto id = open_repo(t).amend_commit("new message\n");
   const std::int64_t after = std::time(nullptr);
   ASSERT_TRUE(id) << id.error();
   EXPECT_EQ(id->hex(), t.rev_parse("main"));
@@ -519,15 +643,15 @@ TEST(Amend, ReplacesHeadKeepingParentsAndAuthor) {
   const CommitInfo was = read_commit(t, old);
   EXPECT_EQ(c.parents, std::vector<std::string>{base});
   EXPECT_EQ(c.tree, want_tree);
-  EXPECT_EQ(c.message, "new message");
-  EXPECT_EQ(c.author, was.author);  // "Test Author <author@example.com>"
+  EXPECT_EQ(c.message, "new message\n");
+  // The author whole, date included, as git commit --amend keeps it.
+  EXPECT_EQ(t.git({"log", "-1", "--format=%an <%ae> %ad", "--date=raw", id->hex()}),
+            t.git({"log", "-1", "--format=%an <%ae> %ad", "--date=raw", old}));
   EXPECT_EQ(c.author, "Test Author <author@example.com>");
+  EXPECT_EQ(c.author_time, was.author_time);
   EXPECT_EQ(c.committer, "Commit Maker <maker@example.com>");
-  // Unlike git commit --amend, the author time becomes now as well.
-  EXPECT_NE(c.author_time, was.author_time);
-  EXPECT_GE(c.author_time, before);
-  EXPECT_LE(c.author_time, after);
-  EXPECT_EQ(c.committer_time, c.author_time);
+  EXPECT_GE(c.committer_time, before);
+  EXPECT_LE(c.committer_time, after);
 }
 
 TEST(Amend, MergeCommitKeepsBothParents) {

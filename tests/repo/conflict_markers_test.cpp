@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "repo/file_lines.hpp"
+#include "repo/git_handle.hpp"
 #include "support/temp_repo.hpp"
 
 namespace {
@@ -47,6 +48,7 @@ TEST(ConflictMarkers, HandWrittenBlocks) {
     const char* name;
     std::string text;
     std::vector<ConflictSection> sections;
+    std::size_t marker_size = 7;
   };
   const Case cases[] = {
       {"plain block", "x\n<<<<<<< HEAD\na\n=======\nb\n>>>>>>> topic\ny\n", {{{"a"}, {"b"}}}},
@@ -78,18 +80,25 @@ TEST(ConflictMarkers, HandWrittenBlocks) {
        "<<<<<<< H\na\n||||||| merged common ancestors\n<<<<<<<<< Temporary merge branch 1\np\n=========\nq\n"
        ">>>>>>>>> Temporary merge branch 2\n=======\nb\n>>>>>>> t\n",
        {{{"a"}, {"b"}}}},
-      {"marker size from the opening run",
+      {"a wider marker size makes the usual markers text",
        "<<<<<<<<<< H\na\n=======\n<<<<<<< not a marker\n==========\nb\n>>>>>>> no\n>>>>>>>>>> t\n",
-       {{{"a", "=======", "<<<<<<< not a marker"}, {"b", ">>>>>>> no"}}}},
-      {"stray shorter opening line before a wide block",
+       {{{"a", "=======", "<<<<<<< not a marker"}, {"b", ">>>>>>> no"}}},
+       10},
+      {"shorter opening line before a wide block is text",
        "<<<<<<< doc\n<<<<<<<<<< H\na\n==========\nb\n>>>>>>>>>> t\n",
+       {{{"a"}, {"b"}}},
+       10},
+      {"longer runs around a block are text",
+       "<<<<<<<<<<<<<<\n<<<<<<< HEAD\na\n=======\nb\n>>>>>>> t\n>>>>>>>>>>>>>>\n",
        {{{"a"}, {"b"}}}},
-      {"unclosed wide block before a block",
-       "<<<<<<<<< H\nx\n<<<<<<< H\na\n=======\nb\n>>>>>>> t\n",
-       {{{"a"}, {"b"}}}},
-      {"opening line whose size never closes is text",
+      {"longer runs are no block of their own", "<<<<<<<<< H\nx\n=========\ny\n>>>>>>>>> t\n", {}},
+      {"a longer opening run inside a block is text",
+       "<<<<<<< H\n<<<<<<<<< x\na\n=======\nb\n>>>>>>> t\n",
+       {{{"<<<<<<<<< x", "a"}, {"b"}}}},
+      {"opening line that never closes is text",
        "<<<<<<< a\n<<<<<<<<<< b\nx\n==========\ny\n>>>>>>>>>> c\n<<<<<<< d\n",
-       {{{"x"}, {"y"}}}},
+       {{{"x"}, {"y"}}},
+       10},
       {"second separator belongs to theirs",
        "<<<<<<< H\na\n=======\nb\n=======\nc\n>>>>>>> t\n",
        {{{"a"}, {"b", "=======", "c"}}}},
@@ -102,7 +111,7 @@ TEST(ConflictMarkers, HandWrittenBlocks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(parse_conflict_sections(c.text), c.sections);
+    EXPECT_EQ(parse_conflict_sections(c.text, c.marker_size), c.sections);
   }
 }
 
@@ -115,10 +124,10 @@ TEST(ConflictMarkers, ManyUnclosedBlocksAreText) {
 }
 
 // Replaces every block by one side, from the byte ranges alone.
-std::string take_side(const std::string& text, bool ours) {
+std::string take_side(const std::string& text, bool ours, std::size_t marker_size = 7) {
   std::string out;
   std::size_t pos = 0;
-  for (const auto& b : scan_conflict_blocks(text)) {
+  for (const auto& b : scan_conflict_blocks(text, marker_size)) {
     out.append(text, pos, b.begin - pos);
     if (ours)
       out.append(text, b.ours_begin, b.ours_end - b.ours_begin);
@@ -133,13 +142,11 @@ std::string take_side(const std::string& text, bool ours) {
 TEST(ConflictMarkers, BlocksReportTheirLinesAndBytes) {
   const std::string text =
       "top\r\n<<<<<<< HEAD\r\na\r\n||||||| base\r\nold\r\n=======\r\nb\r\nc\r\n>>>>>>> t\r\n<<<<<<< open\r\n"
-      "kept\r\n<<<<<<<<< HEAD\r\nd\r\n=========\r\n>>>>>>>>> t\r\nend";
+      "kept\r\n<<<<<<< HEAD\r\nd\r\n=======\r\n>>>>>>> t\r\nend";
   const auto blocks = scan_conflict_blocks(text);
   ASSERT_EQ(blocks.size(), 2u);
-  EXPECT_EQ(blocks[0].marker_size, 7u);
   EXPECT_EQ(blocks[0].first_line, 1u);
   EXPECT_EQ(blocks[0].last_line, 8u);
-  EXPECT_EQ(blocks[1].marker_size, 9u);
   EXPECT_EQ(blocks[1].first_line, 11u);
   EXPECT_EQ(blocks[1].last_line, 14u);
   EXPECT_EQ(blocks[1].section, (ConflictSection{{"d"}, {}}));
@@ -191,18 +198,22 @@ TEST_P(GitConflicts, SectionsMatchGitsOwnResolution) {
     const bool wide = name == "wide.txt";
     const std::string text = t.read(name);
     EXPECT_EQ(text.find(wide ? "||||||||||||" : "|||||||") != std::string::npos, style != "merge");
-    const auto blocks = scan_conflict_blocks(text);
+    // The size git wrote the file with, from its attributes.
+    auto handle = repo::open_repository(t.path());
+    ASSERT_TRUE(handle);
+    const std::size_t size = repo::conflict_marker_size(handle->get(), name);
+    EXPECT_EQ(size, wide ? 12u : 7u);
+    const auto blocks = scan_conflict_blocks(text, size);
     EXPECT_EQ(blocks.size(), 3u) << text;
-    for (const auto& b : blocks) EXPECT_EQ(b.marker_size, wide ? 12u : 7u);
 
     for (const char* stage : {"1", "2", "3"})
       t.write("../stages/" + std::string(stage), t.git({"show", std::string(":") + stage + ":" + name}));
     for (bool take_ours : {true, false}) {
       auto want = t.git_result(
           {"merge-file", "-p", take_ours ? "--ours" : "--theirs", stages + "2", stages + "1", stages + "3"});
-      EXPECT_EQ(take_side(text, take_ours), want.out) << (take_ours ? "ours" : "theirs");
+      EXPECT_EQ(take_side(text, take_ours, size), want.out) << (take_ours ? "ours" : "theirs");
     }
-    const auto sections = parse_conflict_sections(text);
+    const auto sections = parse_conflict_sections(text, size);
     ASSERT_EQ(sections.size(), blocks.size());
     EXPECT_EQ(sections[0].ours,
               wide ? (Lines{"ours 3", "<<<<<<< doc", "=======", ">>>>>>> doc", "Title", "=========="})

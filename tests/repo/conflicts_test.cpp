@@ -23,6 +23,44 @@ using testing_support::open_repo;
 using testing_support::replace;
 using testing_support::TempRepo;
 
+// A stopped merge in a linked work tree, and in a work tree that git finds
+// through core.worktree, lives in that work tree's own git directory: the
+// work tree's ".git" is a file, or is not there at all.
+TEST(ConflictContext, ReadsTheGitDirectoryTheWorkTreeHas) {
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "linked work tree" : "core.worktree");
+    TempRepo t;
+    t.write("f.txt", "base\n").commit("base");
+    t.git({"branch", "side"});
+    t.write("f.txt", "ours\n").commit("ours");
+    std::string path, work;
+    std::vector<std::string> place;
+    if (linked) {
+      path = work = t.path() + "/../linked";
+      t.git({"worktree", "add", "-q", "-b", "work", path, "side"});
+      place = {"-C", path};
+    } else {
+      work = t.path() + "/../outside";
+      fs::create_directories(work);
+      t.git({"config", "core.worktree", work});
+      t.git_in(work, {"--git-dir=" + t.path() + "/.git", "checkout", "-q", "-f", "-B", "work", "side"});
+      path = t.path() + "/.git";
+      place = {"--git-dir=" + path, "--work-tree=" + work};
+    }
+    auto with = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), place.begin(), place.end());
+      return args;
+    };
+    testing_support::write_file(work + "/f.txt", "work\n");
+    t.git(with({"commit", "-q", "-am", "work"}));
+    ASSERT_FALSE(t.git_result(with({"merge", "main"})).success());
+    const ConflictContext context = open_repo(path).detect_conflict_context();
+    EXPECT_EQ(context.kind, ConflictKind::Merge);
+    EXPECT_EQ(context.ours_label, "work");
+    EXPECT_EQ(context.theirs_label, "main");
+  }
+}
+
 struct ConflictFile {
   std::string path;
   std::optional<std::string> base;  // absent: added on both sides
@@ -46,12 +84,17 @@ std::vector<ConflictFile> conflict_files() {
       {"end-noeol.txt", "a\nb\nc", "a\nb\nours", "a\nb\ntheirs"},
       {"one-side-empty.txt", "a\nb\nc\nd\n", "a\nd\n", "a\nB\nC\nd\n"},
       {"addadd.txt", std::nullopt, "same\nours\nsame end\n", "same\ntheirs\nsame end\n"},
+      // Runs longer than the markers around a conflict are the file's text.
+      {"runs.txt", "<<<<<<<<<<<<<<\nmid\n>>>>>>>>>>>>>>\n", "<<<<<<<<<<<<<<\nours\n>>>>>>>>>>>>>>\n",
+       "<<<<<<<<<<<<<<\ntheirs\n>>>>>>>>>>>>>>\n"},
+      // Its attribute gives it longer markers: the usual ones are its text.
+      {"wide.txt", "a\nmid\nz\n", "a\n<<<<<<< doc\nours\n=======\n>>>>>>> doc\nz\n", "a\ntheirs\nz\n"},
   };
 }
 
 // A merge of topic into main that stops on every file of the list.
 void stop_merge(TempRepo& t, const std::vector<ConflictFile>& files, const std::string& style) {
-  t.write("unrelated", "u\n");
+  t.write("unrelated", "u\n").write(".gitattributes", "wide.txt conflict-marker-size=9\n");
   for (const auto& f : files)
     if (f.base) t.write(f.path, *f.base);
   t.commit("base");
@@ -250,6 +293,21 @@ TEST(ConflictContext, LabelsOfRealStops) {
     ASSERT_FALSE(t.git_result({"rebase", onto}).success());
     expect_context(t, {ConflictKind::Rebase, "target", "detached HEAD"});
   }
+  for (const bool detached : {false, true}) {
+    // git's own labels for an am: HEAD, and the patch by its subject.
+    SCOPED_TRACE(detached ? "git am on a detached HEAD" : "git am");
+    TempRepo t;
+    diverge(t);
+    t.git({"checkout", "-q", "topic"});
+    t.git({"commit", "-q", "--amend", "-m", "Change f on the topic\n\nWith a body."});
+    t.git({"checkout", "-q", "main"});
+    if (detached) t.git({"checkout", "-q", "--detach"});
+    const std::string patch = t.git({"format-patch", "-1", "--stdout", "topic"});
+    ASSERT_FALSE(t.git_result({"am", "-3"}, patch).success());
+    ASSERT_NE(t.read("f").find(">>>>>>> Change f on the topic\n"), std::string::npos) << t.read("f");
+    expect_context(
+        t, {ConflictKind::Am, detached ? t.rev_parse("HEAD").substr(0, 7) : "main", "Change f on the topic"});
+  }
   {
     SCOPED_TRACE("opened through the .git directory");
     TempRepo t;
@@ -324,6 +382,8 @@ TEST(ConflictContext, UnreadableStateFilesGiveFixedLabels) {
   t.write(".git/rebase-apply/head-name", "  refs/heads/feature/x \n");
   t.write(".git/rebase-apply/onto", "0000000\n");
   expect_context(t, {ConflictKind::Rebase, "target", "feature/x"});
+  t.write(".git/rebase-apply/applying", "");
+  expect_context(t, {ConflictKind::Am, "main", "patch"});
   fs::remove_all(t.path() + "/.git/rebase-apply");
 
   fs::create_directories(t.path() + "/.git/MERGE_HEAD");  // exists, cannot be read

@@ -31,9 +31,14 @@ std::string trim_ascii(std::string s) {
   return s;
 }
 
+// A repository's own place, as the program gives it to git.
+repo::GitPlace place_of(const TempRepo& t) { return repo::GitPlace(t.path() + "/.git", t.path()); }
+// A directory of no repository, where only other programs than git run.
+repo::GitPlace place_of(const TempDir& dir) { return repo::GitPlace(dir.path(), dir.path()); }
+
 std::string sh_failure(const std::string& script) {
   TempDir dir;
-  auto r = run_git_program("sh", {"-c", script}, dir.path());
+  auto r = run_git_program("sh", {"-c", script}, place_of(dir));
   if (r) return "<success>";
   EXPECT_TRUE(r.error().started);
   return r.error().message;
@@ -102,7 +107,7 @@ TEST(GitRunner, WholeErrorOutputAndConflictWords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
-    auto r = run_git_program("sh", {"-c", "printf '%s' \"$1\" >&2; exit 1", "sh", c.err}, dir.path());
+    auto r = run_git_program("sh", {"-c", "printf '%s' \"$1\" >&2; exit 1", "sh", c.err}, place_of(dir));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().error_output, c.err);
     EXPECT_EQ(r.error().stopped_on_conflict(), c.conflict);
@@ -132,12 +137,12 @@ TEST(GitRunner, ConflictWordsArePlainText) {
 
 TEST(GitRunner, RunsThatCannotStart) {
   TempDir dir;
-  auto missing = run_git_program("tarnwick-no-such-program", {}, dir.path());
+  auto missing = run_git_program("tarnwick-no-such-program", {}, place_of(dir));
   ASSERT_FALSE(missing);
   EXPECT_FALSE(missing.error().started);
   EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
 
-  auto no_dir = run_git({"status"}, dir.path() + "/gone");
+  auto no_dir = run_git({"status"}, repo::GitPlace(dir.path() + "/gone/.git", dir.path() + "/gone"));
   ASSERT_FALSE(no_dir);
   EXPECT_FALSE(no_dir.error().started);
   EXPECT_EQ(no_dir.error().message, "No such file or directory (os error 2)");
@@ -146,20 +151,20 @@ TEST(GitRunner, RunsThatCannotStart) {
 TEST(GitRunner, RealGitFailures) {
   TempRepo t;
   t.write("f", "x\n").commit("c");
-  auto bad = run_git({"rev-parse", "--verify", "--end-of-options", "no-such-rev"}, t.path());
+  auto bad = run_git({"rev-parse", "--verify", "--end-of-options", "no-such-rev"}, place_of(t));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "fatal: Needed a single revision");
   // git config --get exits 1 without a word when the key is missing.
-  auto quiet = run_git({"config", "--get", "tarnwick.missing"}, t.path());
+  auto quiet = run_git({"config", "--get", "tarnwick.missing"}, place_of(t));
   ASSERT_FALSE(quiet);
   EXPECT_EQ(quiet.error().message, "unknown error");
   // git commit tells on standard output alone that there is nothing to commit.
   t.write("f", "changed\n");
-  auto empty = run_git({"commit", "-m", "nothing staged"}, t.path());
+  auto empty = run_git({"commit", "-m", "nothing staged"}, place_of(t));
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().error_output, "");
   EXPECT_EQ(empty.error().message, "no changes added to commit (use \"git add\" and/or \"git commit -a\")");
-  EXPECT_TRUE(run_git({"status"}, t.path()));
+  EXPECT_TRUE(run_git({"status"}, place_of(t)));
 }
 
 TEST(GitRunner, ChildHasNoTerminalAndOnlyItsOwnEnvironment) {
@@ -179,14 +184,17 @@ TEST(GitRunner, ChildHasNoTerminalAndOnlyItsOwnEnvironment) {
       "readlink /proc/self/fd/0 >&2; "
       "(exec 3</dev/tty) 2>/dev/null && echo tty >&2 || echo no-tty >&2; "
       "env | grep -E "
-      "'^(GIT_(DIR|INDEX_FILE|ICASE_PATHSPECS|NAMESPACE|TERMINAL_PROMPT|EDITOR)|TARNWICK_[A-Z]+|LC_ALL)=' "
+      "'^(GIT_(DIR|WORK_TREE|INDEX_FILE|ICASE_PATHSPECS|NAMESPACE|TERMINAL_PROMPT|EDITOR)|TARNWICK_[A-Z]+|LC_"
+      "ALL)=' "
       "| sort >&2; exit 1";
-  auto r =
-      run_git_program("sh", {"-c", script}, dir.path(), {{"GIT_EDITOR", "true"}, {"TARNWICK_KEPT", "added"}});
+  auto r = run_git_program("sh", {"-c", script}, place_of(dir),
+                           {{"GIT_EDITOR", "true"}, {"TARNWICK_KEPT", "added"}});
   ASSERT_FALSE(r);
+  // The place given, never the one inherited.
   EXPECT_EQ(r.error().error_output,
-            "leader\n/dev/null\nno-tty\nGIT_EDITOR=true\nGIT_TERMINAL_PROMPT=0\nLC_ALL=C\n"
-            "TARNWICK_AMBIENT=inherited\nTARNWICK_KEPT=added\n");
+            "leader\n/dev/null\nno-tty\nGIT_DIR=" + dir.path() +
+                "\nGIT_EDITOR=true\nGIT_TERMINAL_PROMPT=0\nGIT_WORK_TREE=" + dir.path() +
+                "\nLC_ALL=C\nTARNWICK_AMBIENT=inherited\nTARNWICK_KEPT=added\n");
 }
 
 TEST(GitRunner, ScrubsEveryVariableGitCallsLocal) {
@@ -223,9 +231,9 @@ TEST(GitRunner, ActsOnThisRepositoryWhateverTheEnvironmentSays) {
                   {"GIT_CONFIG_KEY_0", "core.bare"},
                   {"GIT_CONFIG_VALUE_0", "true"},
                   {"GIT_GLOB_PATHSPECS", "1"}});
-    auto add = run_git({"add", "f.txt"}, t.path());
+    auto add = run_git({"add", "f.txt"}, place_of(t));
     EXPECT_TRUE(add) << add.error().message;
-    auto branch = run_git({"branch", "made-here"}, t.path());
+    auto branch = run_git({"branch", "made-here"}, place_of(t));
     EXPECT_TRUE(branch) << branch.error().message;
   }
   EXPECT_EQ(t.git({"diff", "--cached", "--name-only"}), "f.txt\n");
@@ -243,7 +251,7 @@ TEST(GitRunner, CredentialPromptFailsInsteadOfWaiting) {
   ASSERT_NE(wall.port(), 0);
   EnvGuard env({{"GIT_ASKPASS", std::nullopt}, {"SSH_ASKPASS", std::nullopt}, {"GIT_TERMINAL_PROMPT", "1"}});
   const std::string url = "http://127.0.0.1:" + std::to_string(wall.port()) + "/r.git";
-  auto r = run_git({"ls-remote", url}, t.path(), testing_support::git_env(home.path()));
+  auto r = run_git({"ls-remote", url}, place_of(t), testing_support::git_env(home.path()));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "fatal: could not read Username for 'http://127.0.0.1:" +
                                    std::to_string(wall.port()) + "': terminal prompts disabled");
@@ -273,7 +281,7 @@ TEST(GitRunner, NoAskpassProgramIsAsked) {
     SCOPED_TRACE(with_git_askpass ? "GIT_ASKPASS set" : "core.askPass and SSH_ASKPASS only");
     EnvGuard unset_git_askpass(
         {{"GIT_ASKPASS", with_git_askpass ? std::optional(programs["git-askpass"]) : std::nullopt}});
-    auto r = run_git({"ls-remote", wall.url()}, t.path(), testing_support::git_env(home.path()));
+    auto r = run_git({"ls-remote", wall.url()}, place_of(t), testing_support::git_env(home.path()));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "fatal: could not read Username for 'http://127.0.0.1:" +
                                      std::to_string(wall.port()) + "': terminal prompts disabled");
@@ -318,7 +326,7 @@ TEST(DiscardTrackedFile, RestoresExactlyThatFileFromTheIndex) {
     TempRepo ours, oracle;
     discard_corpus(ours);
     discard_corpus(oracle);
-    auto done = discard_tracked_file(ours.path(), path);
+    auto done = discard_tracked_file(place_of(ours), path);
     ASSERT_TRUE(done) << done.error();
     // checkout-index takes paths, never pathspecs.
     oracle.git({"checkout-index", "-f", "--", path});
@@ -332,7 +340,7 @@ TEST(DiscardTrackedFile, Failures) {
   t.write("f", "f\n").commit("c");
   t.write("f", "changed\n");
 
-  auto unknown = discard_tracked_file(t.path(), "nope");
+  auto unknown = discard_tracked_file(place_of(t), "nope");
   ASSERT_FALSE(unknown);
   auto git_says = t.git_result({"checkout", "--", "nope"});
   EXPECT_EQ(unknown.error(), "git checkout failed: " + trim_ascii(git_says.err));
@@ -341,7 +349,7 @@ TEST(DiscardTrackedFile, Failures) {
 
   // A held index lock: git explains over several lines, all of them kept.
   t.write(".git/index.lock", "");
-  auto locked = discard_tracked_file(t.path(), "f");
+  auto locked = discard_tracked_file(place_of(t), "f");
   ASSERT_FALSE(locked);
   git_says = t.git_result({"checkout", "--", "f"});
   EXPECT_EQ(locked.error(), "git checkout failed: " + trim_ascii(git_says.err));
@@ -349,7 +357,7 @@ TEST(DiscardTrackedFile, Failures) {
   EXPECT_EQ(locked.error().back(), '.');
   EXPECT_EQ(t.read("f"), "changed\n");
 
-  auto no_dir = discard_tracked_file(t.path() + "/gone", "f");
+  auto no_dir = discard_tracked_file(repo::GitPlace(t.path() + "/gone/.git", t.path() + "/gone"), "f");
   ASSERT_FALSE(no_dir);
   EXPECT_EQ(no_dir.error(), "failed to run git checkout: No such file or directory (os error 2)");
 }
@@ -370,26 +378,26 @@ TEST(CommitWithGit, RunsTheHooksAndStoresTheMessageVerbatim) {
   t.set_executable(".git/hooks/commit-msg", true);
   t.write("a.txt", "two\n").git({"add", "a.txt"});
 
-  auto refused = repo::commit_with_git(t.path(), message, false);
+  auto refused = repo::commit_with_git(place_of(t), message, false);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "pre-commit: tests fail");
   EXPECT_EQ(t.rev_parse("HEAD"), base);
   EXPECT_EQ(t.git({"status", "--porcelain"}), "M  a.txt\n");
 
   t.set_executable(".git/hooks/pre-commit", false);
-  ASSERT_TRUE(repo::commit_with_git(t.path(), message, false));
+  ASSERT_TRUE(repo::commit_with_git(place_of(t), message, false));
   EXPECT_EQ(t.git({"rev-parse", "HEAD~1"}), base + "\n");
   const std::string raw = t.git({"cat-file", "commit", "HEAD"});
   EXPECT_EQ(raw.substr(raw.find("\n\n") + 2), "Subject\n\n\nBody  kept as typed\n;not a comment");
   EXPECT_EQ(t.read(".git/seen"), "Subject\n\n\nBody  kept as typed\n;not a comment");
 
   testing_support::write_file(message, "Reworded");
-  ASSERT_TRUE(repo::commit_with_git(t.path(), message, true));
+  ASSERT_TRUE(repo::commit_with_git(place_of(t), message, true));
   EXPECT_EQ(t.git({"rev-parse", "HEAD~1"}), base + "\n");
   EXPECT_EQ(t.git({"log", "-1", "--format=%B"}), "Reworded\n");
   EXPECT_EQ(t.git({"fsck", "--strict"}), "");
 
-  auto no_dir = repo::commit_with_git(t.path() + "/gone", message, false);
+  auto no_dir = repo::commit_with_git(repo::GitPlace(t.path() + "/.git", t.path() + "/gone"), message, false);
   ASSERT_FALSE(no_dir);
   EXPECT_EQ(no_dir.error(), "No such file or directory (os error 2)");
 }

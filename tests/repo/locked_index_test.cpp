@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -205,3 +206,79 @@ TEST(IndexLock, ALockHeldElsewhereChangesNothing) {
 }
 
 }  // namespace
+
+// The index opened under the lock takes the repository's capabilities, as
+// the library's own index does: with core.filemode off an executable bit
+// the file system dropped or made up is no change, with core.symlinks off a
+// link checked out as a plain file stays a link, and with core.ignorecase
+// on a path differing only in case is the entry already there. Every writer
+// that adds from the work tree keeps them, as git add does in a twin.
+TEST(IndexLock, TheLockedIndexTakesTheRepositorysCapabilities) {
+  using Write = std::function<std::expected<void, std::string>(const Repo&, const std::string&)>;
+  const Write stage_file = [](const Repo& r, const std::string& path) { return r.stage_file(path); };
+  // A file the index does not hold shows as one hunk of all its lines.
+  const Write stage_new_file_hunk = [](const Repo& r, const std::string& path) {
+    auto status = testing_support::status_read_whole(r, false);
+    if (!status) return std::expected<void, std::string>(std::unexpected(std::string("no status")));
+    for (const auto& f : status->unstaged)
+      if (f.path == path && !f.unstaged_hunks.empty()) return r.stage_hunk(path, f.unstaged_hunks.front());
+    return std::expected<void, std::string>(std::unexpected(std::string("no hunk")));
+  };
+  const auto executable_committed = [](TempRepo& t) {
+    t.write("run.sh", "#!/bin/sh\n").set_executable("run.sh", true).commit("base");
+    t.git({"config", "core.filemode", "false"});
+    t.write("run.sh", "#!/bin/sh\necho changed\n").set_executable("run.sh", false);
+  };
+  const auto new_executable = [](TempRepo& t) {
+    t.write("f.txt", "f\n").commit("base");
+    t.git({"config", "core.filemode", "false"});
+    t.write("new.sh", "#!/bin/sh\n").set_executable("new.sh", true);
+  };
+  const auto link_as_file = [](TempRepo& t) {
+    t.write("target.txt", "t\n").symlink("target.txt", "link").commit("base");
+    t.git({"config", "core.symlinks", "false"});
+    t.remove("link").write("link", "other.txt");
+  };
+  const auto ignoring_case = [](TempRepo& t) {
+    t.write("f.txt", "f\n").commit("base");
+    t.git({"config", "core.ignorecase", "true"});
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TempRepo&)> make;
+    std::string path;  // what the program stages
+    Write write;
+    // The twin where git adds, when it differs: this file system tells
+    // case apart, so there the file stands under the name the index holds,
+    // as a file system that ignores case shows it.
+    std::function<void(TempRepo&)> make_twin = nullptr;
+    std::string twin_path = {};
+  };
+  const Case cases[] = {
+      {"core.filemode=false, executable bit dropped", executable_committed, "run.sh", stage_file},
+      {"core.filemode=false, new executable file", new_executable, "new.sh", stage_file},
+      {"core.filemode=false, new executable file by its hunk", new_executable, "new.sh", stage_new_file_hunk},
+      {"core.symlinks=false, link checked out as a file", link_as_file, "link", stage_file},
+      {"core.ignorecase=true, name changed in case only",
+       [&](TempRepo& t) {
+         ignoring_case(t);
+         t.remove("f.txt").write("F.txt", "changed\n");
+       },
+       "F.txt", stage_file,
+       [&](TempRepo& t) {
+         ignoring_case(t);
+         t.write("f.txt", "changed\n");
+       },
+       "f.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRepo ours, twin;
+    c.make(ours);
+    (c.make_twin ? c.make_twin : c.make)(twin);
+    auto written = c.write(open_repo(ours), c.path);
+    ASSERT_TRUE(written) << written.error();
+    twin.git({"add", "--", c.twin_path.empty() ? c.path : c.twin_path});
+    EXPECT_EQ(ours.git({"ls-files", "-s"}), twin.git({"ls-files", "-s"}));
+  }
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unordered_map>
 
 #include "repo/repo.hpp"
@@ -129,6 +131,60 @@ TEST(RepoLog, NamesFromTheWorkDirectory) {
   const std::string odd = t.path() + "/../bad\xFFname";
   t.git({"init", "-q", odd});
   EXPECT_EQ(open_repo(odd).name, "unknown");
+}
+
+// Work trees apart from their git directories open with that git
+// directory, the one their references and objects live in, and their own
+// work tree: the log, the status and a staged change read from there.
+TEST(RepoLog, OpensWorkTreesApartFromTheirGitDirectory) {
+  struct Layout {
+    const char* name;
+    // Sets up the layout from the repository with one commit; gives the path
+    // to open, the work tree, the git directory and the common one.
+    std::function<std::array<std::string, 4>(TempRepo&)> make;
+  };
+  const Layout layouts[] = {
+      {"core.worktree",
+       [](TempRepo& t) {
+         const std::string work = t.path() + "/../outside";
+         std::filesystem::create_directories(work);
+         t.git({"config", "core.worktree", work});
+         t.git_in(work, {"--git-dir=" + t.path() + "/.git", "checkout", "-q", "-f", "main"});
+         return std::array{t.path() + "/.git", work, t.path() + "/.git", t.path() + "/.git"};
+       }},
+      {"separate git directory",
+       [](TempRepo& t) {
+         const std::string work = t.path() + "/../separate", git_dir = t.path() + "/../separate.git";
+         t.git({"clone", "-q", "--separate-git-dir", git_dir, t.path(), work});
+         return std::array{work, work, git_dir, git_dir};
+       }},
+      {"linked work tree",
+       [](TempRepo& t) {
+         const std::string work = t.path() + "/../linked";
+         t.git({"worktree", "add", "-q", "-b", "linked", work});
+         return std::array{work, work, t.path() + "/.git/worktrees/linked", t.path() + "/.git"};
+       }},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    TempRepo t;
+    t.write("f.txt", "one\n").commit("first");
+    const auto [path, work, git_dir, common_dir] = layout.make(t);
+    testing_support::write_file(work + "/f.txt", "two\n");
+    const Repo r = open_repo(path);
+    const auto canonical = [](const std::string& p) { return std::filesystem::canonical(p).string(); };
+    EXPECT_EQ(r.workdir, canonical(work));
+    EXPECT_EQ(r.git_dir, canonical(git_dir));
+    EXPECT_EQ(r.common_dir, canonical(common_dir));
+    EXPECT_EQ(testing_support::summaries(r), std::vector<std::string>{"first"});
+    EXPECT_EQ(r.look_for_changes(), true);
+    auto status = r.load_worktree_status(false);
+    ASSERT_TRUE(status);
+    ASSERT_EQ(status->unstaged.size(), 1u);
+    EXPECT_EQ(status->unstaged[0].path, "f.txt");
+    ASSERT_TRUE(r.stage_file("f.txt"));
+    EXPECT_EQ(t.git({"--git-dir=" + git_dir, "show", ":f.txt"}), "two\n");
+  }
 }
 
 TEST(RepoLog, InvalidUtf8AuthorAndSummaryBecomeEmpty) {

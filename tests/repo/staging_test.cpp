@@ -828,4 +828,29 @@ TEST(Staging, UnstagingAHunkGoesBackToTheBaseOfTheStagedDiff) {
   EXPECT_EQ(compared, 10);
 }
 
+// A merge stopped in a sparse checkout has staged a file outside its
+// patterns: unstaging it keeps the file out of the work tree, as git reset
+// does, rather than leave it looking deleted.
+TEST(UnstageFile, AFileOutsideASparseCheckoutStaysOut) {
+  TempRepo ours, oracle;
+  for (TempRepo* t : {&ours, &oracle}) {
+    t->write("dir/d.txt", "d\n").write("out/o.txt", "o\n").commit("base");
+    t->git({"checkout", "-q", "-b", "other"});
+    t->write("out/o.txt", "o2\n").commit("other");
+    t->git({"checkout", "-q", "main"});
+    t->write("dir/d.txt", "d2\n").commit("main");
+    t->git({"sparse-checkout", "set", "--cone", "dir"});
+    t->git({"merge", "-q", "--no-commit", "--no-ff", "other"});
+  }
+  ASSERT_EQ(ours.git({"status", "--porcelain"}), "M  out/o.txt\n");
+  Repo r = open_repo(ours.path());
+  ASSERT_TRUE(r.unstage_file("out/o.txt", false));
+  oracle.git({"reset", "-q", "--", "out/o.txt"});
+  EXPECT_EQ(ours.git({"ls-files", "-s", "-t"}), oracle.git({"ls-files", "-s", "-t"}));
+  EXPECT_EQ(ours.git({"status", "--porcelain"}), "");
+  const auto status = r.load_worktree_status(false);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->unstaged.empty() && status->staged.empty());
+}
+
 }  // namespace

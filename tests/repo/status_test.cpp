@@ -56,11 +56,14 @@ ChangeKind letter_kind(char c) {
   }
 }
 
-// What git status says the two lists hold. Paths that are not UTF-8 are left
-// out of both lists.
-std::pair<Listing, Listing> git_lists(TempRepo& t) {
+// What git status says the two lists hold, every untracked file listed, or
+// as the repository's settings say (as_configured). Paths that are not
+// UTF-8 are left out of both lists.
+std::pair<Listing, Listing> git_lists(TempRepo& t, bool as_configured = false) {
   Listing unstaged, staged;
-  const auto out = t.git({"status", "--porcelain", "-z", "-uall", "--no-renames", "--ignore-submodules=all"});
+  std::vector<std::string> args{"status", "--porcelain", "-z", "--no-renames", "--ignore-submodules=all"};
+  if (!as_configured) args.emplace_back("-uall");
+  const auto out = t.git(args);
   for (const auto& record : split_nul(out)) {
     const char x = record[0], y = record[1];
     const std::string path = record.substr(3);
@@ -85,6 +88,13 @@ Listing listing(const std::vector<WorktreeFile>& files) {
   Listing out;
   for (const auto& f : files) out.emplace_back(f.path, f.kind);
   return out;
+}
+
+// Both lists hold what git status lists (see git_lists).
+void expect_lists_like_git(const WorktreeStatus& status, TempRepo& t, bool as_configured = false) {
+  const auto [want_unstaged, want_staged] = git_lists(t, as_configured);
+  EXPECT_EQ(listing(status.unstaged), want_unstaged);
+  EXPECT_EQ(listing(status.staged), want_staged);
 }
 
 using Counts = std::map<std::string, std::pair<std::size_t, std::size_t>>;
@@ -193,9 +203,7 @@ TEST(WorktreeStatus, MatchesGitOnAMixedWorkTree) {
   const auto status = status_read_whole(r, false);
   ASSERT_TRUE(status);
 
-  const auto [want_unstaged, want_staged] = git_lists(t);
-  EXPECT_EQ(listing(status->unstaged), want_unstaged);
-  EXPECT_EQ(listing(status->staged), want_staged);
+  expect_lists_like_git(*status, t);
   // The fixture holds what it claims to.
   for (const char* p : {"modified.txt", "deleted.txt", "typechange", "both.txt", "[id].tsx", "i.tsx",
                         "crlf.txt", "nofinal.txt", "binary.bin", "link", "conflict.txt", "both-added.txt",
@@ -920,6 +928,116 @@ TEST(StatusFingerprint, FollowsWhatTheListsDependOn) {
     const auto after = r.status_fingerprint();
     ASSERT_TRUE(after);
     EXPECT_EQ(*after != *before, c.changes);
+  }
+}
+
+// status.showUntrackedFiles "no": untracked files are neither listed nor
+// counted, during a stopped rebase too; "normal" and "all" list every one.
+TEST(WorktreeStatus, UntrackedFilesFollowTheShowUntrackedSetting) {
+  for (const char* setting : {"no", "normal", "all"}) {
+    for (bool rebasing : {false, true}) {
+      SCOPED_TRACE(std::string(setting) + (rebasing ? ", rebase stopped" : ""));
+      TempRepo t;
+      t.write("f.txt", "base\n").write("g.txt", "g\n").commit("base");
+      if (rebasing) {
+        t.git({"checkout", "-q", "-b", "topic"});
+        t.write("f.txt", "topic\n").commit("topic");
+        t.git({"checkout", "-q", "main"});
+        t.write("f.txt", "main\n").commit("main");
+        ASSERT_FALSE(t.git_result({"rebase", "-q", "topic"}).success());
+      } else {
+        t.write("g.txt", "changed\n");
+      }
+      t.write("u.txt", "u\n").write("dir/deep/v.txt", "v\n");
+      t.git({"config", "status.showUntrackedFiles", setting});
+      Repo r = open_repo(t.path());
+      const auto status = r.load_worktree_status(false);
+      ASSERT_TRUE(status);
+      const bool shown = std::string(setting) != "no";
+      // Every untracked file, as the program lists them whatever git's
+      // "normal" folds into their directory.
+      expect_lists_like_git(*status, t, !shown);
+      EXPECT_EQ(std::ranges::count(listing(status->unstaged), ChangeKind::Untracked,
+                                   &std::pair<std::string, ChangeKind>::second),
+                shown ? 2 : 0);
+
+      // Untracked files alone count as changes only where they are listed.
+      if (!rebasing) {
+        t.write("g.txt", "g\n");
+        EXPECT_EQ(r.has_changes(), shown);
+      }
+    }
+  }
+}
+
+// A sparse checkout: top.txt, dir/d.txt, out/o.txt and out/deep/p.txt
+// committed; only top.txt and dir/ in the work tree, in cone mode or with
+// patterns naming them.
+void sparse_checkout(TempRepo& t, bool cone) {
+  t.write("top.txt", "top\n")
+      .write("dir/d.txt", "d\n")
+      .write("out/o.txt", "o\n")
+      .write("out/deep/p.txt", "p\n");
+  t.commit("base");
+  if (cone)
+    t.git({"sparse-checkout", "set", "--cone", "dir"});
+  else
+    t.git({"sparse-checkout", "set", "--no-cone", "/top.txt", "/dir/"});
+  ASSERT_FALSE(std::filesystem::exists(t.file_path("out")));
+}
+
+// The files outside the patterns are no change of the user's: git's status
+// is clean, and a commit of everything listed keeps them.
+TEST(WorktreeStatus, FilesOutsideASparseCheckoutAreNoChange) {
+  for (bool cone : {true, false}) {
+    SCOPED_TRACE(cone ? "cone" : "patterns");
+    TempRepo t;
+    sparse_checkout(t, cone);
+    Repo r = open_repo(t.path());
+    EXPECT_FALSE(r.has_changes());
+    auto status = r.load_worktree_status(false);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->unstaged.empty() && status->staged.empty());
+
+    t.write("dir/d.txt", "changed\n").write("dir/new.txt", "new\n");
+    EXPECT_TRUE(r.has_changes());
+    status = r.load_worktree_status(false);
+    ASSERT_TRUE(status);
+    expect_lists_like_git(*status, t);
+    EXPECT_EQ(listing(status->unstaged),
+              (Listing{{"dir/d.txt", ChangeKind::Modified}, {"dir/new.txt", ChangeKind::Untracked}}));
+
+    for (const auto& f : status->unstaged) ASSERT_TRUE(r.stage_file(f.path)) << f.path;
+    ASSERT_TRUE(r.commit("everything listed"));
+    EXPECT_EQ(t.git({"ls-tree", "-r", "--name-only", "HEAD"}),
+              "dir/d.txt\ndir/new.txt\nout/deep/p.txt\nout/o.txt\ntop.txt\n");
+    EXPECT_EQ(t.git({"ls-files", "-t"}),
+              "H dir/d.txt\nH dir/new.txt\nS out/deep/p.txt\nS out/o.txt\nH top.txt\n");
+    EXPECT_EQ(t.git({"status", "--porcelain"}), "");
+  }
+}
+
+// A rebase stopped on a conflict in a sparse checkout: the conflict view
+// lists the conflicted file and nothing outside the patterns.
+TEST(WorktreeStatus, ARebaseStoppedInASparseCheckoutListsOnlyItsConflicts) {
+  for (bool cone : {true, false}) {
+    SCOPED_TRACE(cone ? "cone" : "patterns");
+    TempRepo t;
+    t.write("dir/d.txt", "d\n").write("out/o.txt", "o\n").commit("base");
+    t.git({"checkout", "-q", "-b", "topic"});
+    t.write("dir/d.txt", "topic\n").write("out/o.txt", "o topic\n").commit("topic");
+    t.git({"checkout", "-q", "main"});
+    t.write("dir/d.txt", "main\n").commit("main");
+    if (cone)
+      t.git({"sparse-checkout", "set", "--cone", "dir"});
+    else
+      t.git({"sparse-checkout", "set", "--no-cone", "/dir/"});
+    ASSERT_FALSE(t.git_result({"rebase", "-q", "topic"}).success());
+    Repo r = open_repo(t.path());
+    const auto status = r.load_worktree_status(false);
+    ASSERT_TRUE(status);
+    expect_lists_like_git(*status, t);
+    EXPECT_EQ(listing(status->unstaged), (Listing{{"dir/d.txt", ChangeKind::Conflicted}}));
   }
 }
 

@@ -2,12 +2,15 @@
 // What a change to a repository did, as git reports it: HEAD, status, index
 // entries and every work-tree file, for comparing against real git.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "support/temp_repo.hpp"
 
@@ -26,6 +29,20 @@ struct Snapshot {
     return os;
   }
 };
+
+// A copy of the whole repository, work tree and all, into an empty one.
+inline void copy_repo(const TempRepo& from, TempRepo& to) {
+  std::filesystem::copy(
+      from.path(), to.path(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+}
+
+// A file's identity and time: unchanged only when nothing wrote it.
+inline std::pair<ino_t, std::int64_t> written_state(const TempRepo& t, const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(t.file_path(path).c_str(), &st), 0) << path;
+  return {st.st_ino, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
 
 inline Snapshot snapshot(TempRepo& t) {
   namespace fs = std::filesystem;

@@ -14,7 +14,11 @@ namespace testing_support {
 
 class EnvGuard {
  public:
-  EnvGuard(std::initializer_list<std::pair<std::string, std::optional<std::string>>> vars) {
+  using Vars = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+  EnvGuard(std::initializer_list<std::pair<std::string, std::optional<std::string>>> vars)
+      : EnvGuard(Vars(vars)) {}
+  explicit EnvGuard(const Vars& vars) {
     for (const auto& [name, value] : vars) {
       const char* old = std::getenv(name.c_str());
       saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);

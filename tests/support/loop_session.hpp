@@ -12,15 +12,21 @@
 #include "main/event_loop.hpp"
 #include "support/session.hpp"
 #include "utils/channel.hpp"
+#include "watcher/watcher.hpp"
 
 namespace testing_support {
 
 struct LoopSession : Session {
   explicit LoopSession(repo::Repo r, tui::Size size = {80, 24}) : Session(std::move(r), size) {
-    auto [tx, rx] = utils::make_channel<utils::Signal>();
+    auto [tx, rx] = utils::make_channel<watcher::Message>();
     watcher_sender = std::move(tx);
     watcher = std::move(rx);
   }
+  // A load left running when the test program ends would still hold the
+  // library's objects, which the leak check then reports.
+  ~LoopSession() { loop.loader.wait(); }
+  LoopSession(const LoopSession&) = delete;
+  LoopSession& operator=(const LoopSession&) = delete;
 
   app::Pass pass() { return app::run_pass(loop); }
   // One pass that takes this event.
@@ -56,8 +62,8 @@ struct LoopSession : Session {
   void finish_fetch() { finish(state.fetch_task); }
 
   tui::ScriptedEvents events;
-  utils::Sender<utils::Signal> watcher_sender;
-  utils::Receiver<utils::Signal> watcher;
+  utils::Sender<watcher::Message> watcher_sender;
+  utils::Receiver<watcher::Message> watcher;
   app::Session loop{state, repo, terminal, events, watcher};
 };
 

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "action/action.hpp"
+#include "action/rebase.hpp"
 #include "main/key_map.hpp"
 #include "repo/repo.hpp"
 #include "state/state.hpp"
@@ -20,6 +23,8 @@
 #include "tui/event.hpp"
 #include "tui/memory_backend.hpp"
 #include "tui/terminal.hpp"
+#include "viewport/reload.hpp"
+#include "viewport/viewport.hpp"
 
 namespace testing_support {
 
@@ -63,14 +68,35 @@ struct Session {
       : repo(std::move(r)), backend(size), state(state::State::create(repo)) {}
 
   // Every key in turn, straight to its handler without a pass of the loop
-  // around it; true when one of them asked to quit (and stops there).
+  // around it; true when one of them asked to quit (and stops there). The
+  // reload of the log a key asks for is made at once, where the loop would
+  // make it behind the keys that follow.
   bool press(std::string_view text) {
-    for (const action::Action& a : keys(text))
+    for (const action::Action& a : keys(text)) {
       if (a.execute(state, repo, terminal)) return true;
+      reload_as_asked();
+    }
     return false;
   }
   // One character typed, whatever it is.
-  bool type(char32_t c) { return app::from_key(tui::KeyEvent::character(c)).execute(state, repo, terminal); }
+  bool type(char32_t c) {
+    const bool quit = app::from_key(tui::KeyEvent::character(c)).execute(state, repo, terminal);
+    reload_as_asked();
+    return quit;
+  }
+  // The log loaded again when a command asked for it, the selection then
+  // where the loop puts it once the load is in.
+  void reload_as_asked() {
+    const std::optional<state::LogReload> reload = std::exchange(state.log_reload, std::nullopt);
+    if (!reload) return;
+    const viewport::SelectionAnchor anchor = viewport::selection_anchor(state, repo);
+    repo.refresh();
+    viewport::keep_selection_after_reload(state, repo, anchor, visible_rows());
+    if (reload->select_tip) action::jump_cursor_to_branch_tip(state, repo, *reload->select_tip);
+  }
+  std::uint16_t visible_rows() {
+    return viewport::details_panel_height(state, viewport::terminal_size(terminal));
+  }
 
   std::string status() const { return state.status_message ? state.status_message->text : "(none)"; }
 

@@ -50,7 +50,11 @@ class PtyTest : public testing::Test {
     EXPECT_EQ(::tcgetattr(slave_, &t), 0);
     return t;
   }
-  static bool raw(const termios& t) { return !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_iflag & ICRNL); }
+  // Raw, but for the suspend key, which stops the program as it would in the shell.
+  static bool raw(const termios& t) {
+    return !(t.c_lflag & (ICANON | ECHO)) && !(t.c_iflag & ICRNL) && (t.c_lflag & ISIG) &&
+           t.c_cc[VINTR] == _POSIX_VDISABLE && t.c_cc[VQUIT] == _POSIX_VDISABLE && t.c_cc[VSUSP] == '\x1a';
+  }
 
   int master_ = -1, slave_ = -1;
 };
@@ -332,6 +336,112 @@ TEST_F(PtyTest, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
     ::waitpid(child, &status, 0);
     ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &cooked), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Reads one byte, waiting at most ten seconds; 0 when none came.
+char read_byte(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char byte = 0;
+  if (::poll(&p, 1, 10'000) != 1 || ::read(fd, &byte, 1) != 1) return 0;
+  return byte;
+}
+
+// Ctrl-z typed at the terminal stops the program as a stop sent to it does: the terminal given
+// back first, then taken again on the shell's fg with the whole screen to paint. The terminal is
+// here the controlling one of a session whose leader plays the shell, with the program as its
+// job in the foreground.
+TEST_F(PtyTest, CtrlZStopsTheProgramAsAStopSentToItDoes) {
+  const termios cooked = modes();
+  ASSERT_EQ(cooked.c_cc[VSUSP], '\x1a');
+  int report[2], go[2], fg[2];
+  ASSERT_EQ(::pipe(report), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(fg), 0);
+  const pid_t shell = ::fork();
+  ASSERT_GE(shell, 0);
+  if (shell == 0) {
+    // Each end only where it is used, so that a reader sees the end of its pipe.
+    ::close(report[0]);
+    ::close(fg[1]);
+    ::setsid();
+    if (::ioctl(slave_, TIOCSCTTY, 0) != 0) ::_exit(1);
+    ::signal(SIGTTOU, SIG_IGN);  // as a shell does, to hand the terminal round
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::close(go[1]);
+      ::close(fg[0]);
+      ::setpgid(0, 0);
+      ::signal(SIGTTOU, SIG_DFL);
+      char byte = 0;
+      if (::read(go[0], &byte, 1) != 1) ::_exit(1);
+      auto tty = tui::Tty::open(slave_, slave_);
+      if (!tty) ::_exit(1);
+      [[maybe_unused]] ssize_t w = ::write(report[1], "O", 1);
+      for (;;) {
+        auto got = (*tty)->poll_event(1000ms);
+        if (!got) ::_exit(1);
+        if (*got && std::holds_alternative<tui::RedrawEvent>(**got)) w = ::write(report[1], "R", 1);
+      }
+    }
+    ::close(go[0]);
+    ::setpgid(job, job);
+    ::tcsetpgrp(slave_, job);
+    [[maybe_unused]] ssize_t w = ::write(go[1], "g", 1);
+    // Five seconds for the job to stop; otherwise it is ended here, where it can be reaped.
+    int status = 0;
+    pid_t waited = 0;
+    for (int i = 0; i < 500 && waited == 0; ++i) {
+      waited = ::waitpid(job, &status, WUNTRACED | WNOHANG);
+      if (waited == 0) ::usleep(10'000);
+    }
+    if (waited != job || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTSTP) {
+      ::kill(job, SIGKILL);
+      ::waitpid(job, &status, 0);
+      w = ::write(report[1], "X", 1);
+      ::_exit(1);
+    }
+    ::tcsetpgrp(slave_, ::getpgrp());
+    w = ::write(report[1], "S", 1);
+    char byte = 0;
+    if (::read(fg[0], &byte, 1) != 1) byte = 0;
+    ::tcsetpgrp(slave_, job);
+    ::kill(-job, SIGCONT);
+    if (::read(fg[0], &byte, 1) != 1) byte = 0;
+    ::kill(job, SIGKILL);
+    ::waitpid(job, &status, 0);
+    ::_exit(0);
+  }
+  for (int fd : {report[1], go[0], go[1], fg[0]}) ::close(fd);
+  const auto finish = [&] {
+    ::close(fg[1]);
+    ::waitpid(shell, nullptr, 0);
+    ::close(report[0]);
+    ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &cooked), 0);
+  };
+
+  ASSERT_EQ(read_byte(report[0]), 'O');
+  EXPECT_TRUE(raw(modes()));
+  EXPECT_EQ(screen_bytes(), kEnter);
+
+  type("\x1a");
+  const char stopped = read_byte(report[0]);
+  EXPECT_EQ(stopped, 'S') << "Ctrl-z did not stop the program";
+  if (stopped != 'S') {
+    finish();
+    return;
+  }
+  EXPECT_FALSE(raw(modes())) << "stopped with the terminal raw";
+  EXPECT_EQ(screen_bytes(), kLeave);
+
+  ASSERT_EQ(::write(fg[1], "f", 1), 1);
+  EXPECT_EQ(read_byte(report[0]), 'R') << "no redraw after fg";
+  EXPECT_TRUE(raw(modes()));
+  EXPECT_EQ(screen_bytes(), kEnter);
+  finish();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #   make_repo "$E2E_WORK/repo"               # or any git commands of your own,
 #                                            # each commit made with on_day N
 #   start_app "$E2E_WORK/repo"               # 100 x 30 unless E2E_COLS / E2E_ROWS say otherwise
+#                                            # (start_in_shell: as a job of an interactive shell)
 #   wait_for "first commit"                  # polls capture-pane, fails after a few seconds
 #   keys j                                   # send-keys; send Esc in a call of its own
 #   wait_exit 0                              # the program's exit status
@@ -82,6 +83,60 @@ RUN
     -e GIT_CONFIG_NOSYSTEM=1 -e LC_ALL=C.UTF-8 "sh '$E2E_WORK/run.sh'"
 }
 
+# Starts the program from an interactive shell in the repository, as a job
+# of the shell's (job control, Ctrl-z and fg as a user has them); sets
+# E2E_APP to its process id and E2E_TTY to the terminal. Extra "-e NAME=VALUE"
+# arguments go to tmux.
+start_in_shell() {
+  local dir=$1
+  shift
+  tm new-session -d -s "$E2E_SESSION" -x 100 -y 30 -e TZ=UTC -e HOME="$HOME" \
+    -e GIT_CONFIG_NOSYSTEM=1 -e LC_ALL=C.UTF-8 "$@" "bash --norc --noprofile -i"
+  E2E_TTY=$(pane_state '#{pane_tty}')
+  type_text "PS1='PROMPT\$ '; cd $(printf '%q' "$dir")"
+  keys Enter
+  wait_for 'PROMPT$'
+  type_text "$(printf '%q' "$E2E_BIN")"
+  keys Enter
+  local i
+  for ((i = 0; i < 100; i++)); do
+    E2E_APP=$(pgrep -P "$(pane_state '#{pane_pid}')" -x tarnwick) && return 0
+    sleep 0.05
+  done
+  fail "no program under the shell"
+}
+
+# Whether the terminal is cooked (the shell's) or raw (the program's).
+tty_cooked() {
+  local modes
+  modes=$(stty -F "$E2E_TTY" -a)
+  grep -qw icanon <<<"$modes" && grep -qw echo <<<"$modes"
+}
+tty_raw() {
+  local modes
+  modes=$(stty -F "$E2E_TTY" -a)
+  grep -qw -- -icanon <<<"$modes" && grep -qw -- -echo <<<"$modes"
+}
+
+# The program started by start_in_shell stopped by job control: the shell
+# says so, and the terminal is the shell's again (cooked, off the alternate
+# screen, the cursor shown).
+expect_stopped() {
+  wait_for "Stopped"
+  [[ $(ps -o stat= -p "$E2E_APP") == T* ]] || fail "the program did not stop"
+  [[ $(pane_state '#{alternate_on}') == 0 ]] || fail "the alternate screen is still on while stopped"
+  [[ $(pane_state '#{cursor_flag}') == 1 ]] || fail "the cursor is still hidden while stopped"
+  tty_cooked || fail "the terminal was left raw while stopped: $(stty -F "$E2E_TTY" -a)"
+}
+
+# Continued (fg) and showing TEXT: the terminal is the program's again.
+expect_taken_back() {
+  wait_for "$1"
+  [[ $(pane_state '#{alternate_on}') == 1 ]] || fail "fg did not bring back the alternate screen"
+  [[ $(pane_state '#{cursor_flag}') == 0 ]] || fail "the cursor is shown after fg"
+  tty_raw || fail "the terminal is not raw after fg: $(stty -F "$E2E_TTY" -a)"
+}
+
 pane() { tm capture-pane -p -t "$E2E_SESSION"; }
 
 # Waits until the pane shows the text (a fixed string), by default for 5 seconds.
@@ -124,6 +179,14 @@ row_of() {
 }
 
 keys() { tm send-keys -t "$E2E_SESSION" "$@"; }
+# c on the selected commit, the branch's name typed into the checkout prompt
+# and confirmed.
+checkout_branch() {
+  keys c
+  wait_for "checkout: "
+  type_text "$1"
+  keys Enter
+}
 # Literal text, each character a key.
 type_text() { tm send-keys -t "$E2E_SESSION" -l -- "$1"; }
 
