@@ -50,7 +50,7 @@ struct Started {
   explicit Started(const std::string& path)
       : repo(repo::Repo::open_with_limit(path, app::kDefaultLimit)), state(state::State::create(repo)) {
     backend.keep_output(false);
-    changes = watcher::watch_git_dir(path);
+    changes = watcher::watch_git_dir(repo.git_dir, repo.common_dir);
     app::Session session = this->session();
     app::show_first_frame(session);
   }

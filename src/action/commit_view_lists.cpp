@@ -201,14 +201,26 @@ std::optional<LoadedLists> load_lists(const repo::Repo& repo, bool amend) {
   return LoadedLists{std::move(*status), std::move(from)};
 }
 
-bool open_commit_view(state::State& state, const repo::Repo& repo) {
+// The view over what one load of the lists found; absent when the status
+// cannot be read, false when it found nothing and an empty view is not
+// wanted.
+std::optional<bool> open_over_load(state::State& state, const repo::Repo& repo, bool even_empty) {
   auto loaded = load_lists(repo, false);
-  if (!loaded) return false;
+  if (!loaded) return std::nullopt;
   note_loaded_changes(state, *loaded, false);
+  if (!even_empty && loaded->status.unstaged.empty() && loaded->status.staged.empty()) return false;
   state.commit_view = make_commit_view(std::move(loaded->status), false);
   state.commit_view->loaded_from = std::move(loaded->from);
   show_selection(state, repo);
   return true;
+}
+
+bool open_commit_view(state::State& state, const repo::Repo& repo) {
+  return open_over_load(state, repo, true).has_value();
+}
+
+std::optional<bool> open_commit_view_over_changes(state::State& state, const repo::Repo& repo) {
+  return open_over_load(state, repo, false);
 }
 
 bool lists_outdated(const state::CommitViewState& view, const repo::Repo& repo) {

@@ -30,6 +30,10 @@ std::optional<LoadedLists> load_lists(const repo::Repo& repo, bool amend);
 // Opens the view (not amending) with the selected file read and coloured;
 // false, changing nothing, when the status cannot be read.
 bool open_commit_view(state::State& state, const repo::Repo& repo);
+// The same only when the lists hold anything, from the one load that tells:
+// true when the view opened, false when there is nothing to show; absent
+// when the status cannot be read.
+std::optional<bool> open_commit_view_over_changes(state::State& state, const repo::Repo& repo);
 
 // Whether anything the open view's lists were loaded from in the git
 // directory has changed since (the index, HEAD, ...): the news of a change

@@ -20,14 +20,24 @@ std::optional<bool> look_for_changes(state::State& state, const repo::Repo& repo
   return std::nullopt;
 }
 
-void open_staging_view(state::State& state, const repo::Repo& repo) {
+std::optional<bool> open_view_over_changes(state::State& state, const repo::Repo& repo) {
+  // One load of the lists tells whether there is anything and shows it: a
+  // look for changes first would list the untracked files twice.
+  if (const auto opened = open_commit_view_over_changes(state, repo)) return opened;
+  // Only the look says why the status cannot be read.
   const auto changes = look_for_changes(state, repo);
-  if (!changes) return;
-  if (!*changes) {
+  if (!changes || !*changes) return changes;
+  if (!open_commit_view(state, repo)) return std::nullopt;
+  return true;
+}
+
+void open_staging_view(state::State& state, const repo::Repo& repo) {
+  const auto opened = open_view_over_changes(state, repo);
+  if (!opened) return;
+  if (!*opened) {
     state.set_status("no changes to stage");
     return;
   }
-  if (!open_commit_view(state, repo)) return;
   // The details search stays for when the details open again.
   state.commit_details.reset();
 }

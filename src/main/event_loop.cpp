@@ -145,8 +145,7 @@ void after_key(Session& s) {
 void show_first_frame(Session& s) {
   // Uncommitted work is what the user most likely came for. A status that
   // cannot be read is told at once, not first when Tab is pressed.
-  if (action::look_for_changes(s.state, s.repo).value_or(false))
-    (void)action::open_commit_view(s.state, s.repo);
+  (void)action::open_view_over_changes(s.state, s.repo);
   const tui::Size size = viewport::terminal_size(s.terminal);
   viewport::center_view_on_selected_row(s.state, size);
   // A terminal taller than what opening the view coloured shows the rest coloured too.

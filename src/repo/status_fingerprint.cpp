@@ -40,8 +40,8 @@ std::optional<StatusFingerprint> Repo::status_fingerprint() const {
   print.index = item_stamp(repo, GIT_REPOSITORY_ITEM_INDEX);
   git_reference* head_raw = nullptr;
   if (git_reference_lookup(&head_raw, repo, "HEAD") == 0) {
-    ReferencePtr head(head_raw);
-    if (const char* target = git_reference_symbolic_target(head.get())) print.head = target;
+    ReferencePtr head_ref(head_raw);
+    if (const char* target = git_reference_symbolic_target(head_ref.get())) print.head = target;
   }
   git_oid id;
   if (git_reference_name_to_id(&id, repo, "HEAD") == 0) print.head_commit = to_oid(&id);

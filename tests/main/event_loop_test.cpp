@@ -271,6 +271,35 @@ TEST(EventLoop, TheWatchersNewsOfTheViewsOwnWriteLoadsNothing) {
   }
 }
 
+// Start-up, and Tab in the log, learn whether there is anything to stage
+// from the one load of the lists that shows it: the untracked files are
+// listed once (each listing through git, which a stand-in git counts).
+TEST(EventLoop, OpeningTheViewListsTheWorkTreeOnce) {
+  TempRepo t;
+  t.write("a.txt", "a\n").commit("base");
+  t.write("new.txt", "n\n");
+  testing_support::FakePrograms programs(testing_support::FakePrograms::BeforeSystem);
+  programs.add("git", "[ \"$1\" = ls-files ] && echo listed >> \"$LOG\"\nexec git \"$@\"");
+  LoopSession run(open_repo(t), kScreen);
+  app::show_first_frame(run.loop);
+  ASSERT_TRUE(run.state.commit_view);
+  EXPECT_EQ(programs.log("git"), "listed\n");
+  EXPECT_EQ(run.state.changes.has_changes, true);
+  run.pass(KeyEvent::key(KeyCode::Esc));
+  run.pass(KeyEvent::key(KeyCode::Tab));
+  ASSERT_TRUE(run.state.commit_view);
+  EXPECT_EQ(programs.log("git"), "listed\nlisted\n");
+  // Nothing to show: the log stays, and says so on Tab.
+  t.remove("new.txt");
+  LoopSession clean(open_repo(t), kScreen);
+  app::show_first_frame(clean.loop);
+  EXPECT_FALSE(clean.state.commit_view);
+  EXPECT_EQ(clean.state.changes.has_changes, false);
+  clean.pass(KeyEvent::key(KeyCode::Tab));
+  EXPECT_FALSE(clean.state.commit_view);
+  EXPECT_EQ(clean.status(), "no changes to stage");
+}
+
 // A commit from the view costs its own write and one load of the lists, and
 // the watcher's news of it loads nothing more. Each load lists the untracked
 // files through git once, which a stand-in git counts.
