@@ -128,12 +128,12 @@ bench_key_waits() {
 # bench_idle LABEL READY KEYS COMMAND [ARG...]
 #   Starts COMMAND in a terminal of its own, waits for READY, types KEYS
 #   (may be empty), and prints the share of a core it uses while left alone
-#   for BENCH_IDLE_SECONDS (default 10), then the longest and the median wait
+#   for BENCH_IDLE_SECONDS (default 30), then the longest and the median wait
 #   of a key (j and k) for its frame.
 bench_idle() {
   local label=$1 ready=$2 keys=$3
   shift 3
-  local args=(idle --ready "$ready" --seconds "${BENCH_IDLE_SECONDS:-10}")
+  local args=(idle --ready "$ready" --seconds "${BENCH_IDLE_SECONDS:-30}")
   [[ -n $keys ]] && args+=(--type "$keys")
   local line
   if ! line=$("$BENCH_BUILD/pty_probe" "${args[@]}" -- "$@"); then

@@ -32,7 +32,7 @@ bench_title "first frame over 200,000 untracked files in one folder"
 bench_first_frame ours "tarnwick (the staging view)" Unstaged --quiet 500 -- "$BENCH_BIN" "$untracked" || exit 1
 bench_measure git "git status -uall" git -C "$untracked" status -uall || exit 1
 if bench_have tig; then
-  (cd "$untracked" && bench_first_frame tig "tig status" Untracked -- tig status) || exit 1
+  bench_first_frame tig "tig status" Untracked -- env -C "$untracked" tig status || exit 1
   bench_ratio "tarnwick / tig status" ours tig
 fi
 bench_ratio "tarnwick / git status -uall" ours git
@@ -47,7 +47,7 @@ bench_title "the staging view over 200 untracked logs of 900 KB"
 bench_first_frame ours "tarnwick (the staging view)" Unstaged --quiet 500 -- "$BENCH_BIN" "$logs" || exit 1
 bench_measure git "git status -uall" git -C "$logs" status -uall || exit 1
 if bench_have tig; then
-  (cd "$logs" && bench_first_frame tig "tig status" Untracked -- tig status) || exit 1
+  bench_first_frame tig "tig status" Untracked -- env -C "$logs" tig status || exit 1
   bench_ratio "tarnwick / tig status" ours tig
 fi
 bench_ratio "tarnwick / git status -uall" ours git
@@ -62,15 +62,20 @@ perl -e 'for my $d (0 .. 999) { mkdir "$ARGV[0]/d$d" or die; for my $f (0 .. 99)
 git -C "$tracked" add -A
 GIT_AUTHOR_DATE="2024-01-01 12:00:00 +0000" GIT_COMMITTER_DATE="2024-01-01 12:00:00 +0000" \
   git -C "$tracked" -c user.name=Bench -c user.email=bench@example.com commit -q -m "hundred thousand"
+# Rows for j and k to move over.
+for i in $(seq 1 40); do
+  GIT_AUTHOR_DATE="2024-01-02 12:$((10 + i)):00 +0000" GIT_COMMITTER_DATE="2024-01-02 12:$((10 + i)):00 +0000" \
+    git -C "$tracked" -c user.name=Bench -c user.email=bench@example.com commit -q --allow-empty -m "row-$i"
+done
 # No entry too new to trust: nothing is read again on every look.
 sleep 1.1
 git -C "$tracked" update-index -q --refresh --force-write-index || true
 
 bench_title "left alone on 100,000 tracked files, nothing changed"
-bench_idle "tarnwick, hotkey panel open" thousand "?" "$BENCH_BIN" "$tracked" || exit 1
-bench_idle "tarnwick, hotkey panel closed" thousand "" "$BENCH_BIN" "$tracked" || exit 1
+bench_idle "tarnwick, hotkey panel open" row-40 "?" "$BENCH_BIN" "$tracked" || exit 1
+bench_idle "tarnwick, hotkey panel closed" row-40 "" "$BENCH_BIN" "$tracked" || exit 1
 if bench_have tig; then
-  (cd "$tracked" && bench_idle "tig" thousand "" tig) || exit 1
+  bench_idle "tig" row-40 "" env -C "$tracked" tig || exit 1
 fi
 echo changed >>"$tracked/d500/f50.txt"
 bench_title "left alone on 100,000 tracked files, one changed"

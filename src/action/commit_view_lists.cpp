@@ -7,6 +7,7 @@
 
 #include "action/hotkey_panel.hpp"
 #include "highlight/highlight.hpp"
+#include "utils/cpu_time.hpp"
 #include "viewport/staging_geometry.hpp"
 
 namespace action {
@@ -93,7 +94,8 @@ void read_shown_untracked(state::CommitViewState& view, const repo::Repo& repo) 
 // A load outside an amend tells whether there are changes at all, which the
 // hotkey panel shows; an amend's right list is against HEAD's parent.
 void note_loaded_changes(state::State& state, const LoadedLists& loaded, bool amending) {
-  if (!amending) note_changes(state, !loaded.status.unstaged.empty() || !loaded.status.staged.empty());
+  if (!amending)
+    note_changes(state, !loaded.status.unstaged.empty() || !loaded.status.staged.empty(), loaded.cost);
 }
 
 // One list's selection before a reload: its file and the row of the window
@@ -195,10 +197,11 @@ state::CommitViewState make_commit_view(repo::WorktreeStatus status, bool amendi
 }
 
 std::optional<LoadedLists> load_lists(const repo::Repo& repo, bool amend) {
+  const auto before = utils::cpu_time_used();
   auto from = repo.status_fingerprint();
   auto status = repo.load_worktree_status(amend);
   if (!status) return std::nullopt;
-  return LoadedLists{std::move(*status), std::move(from)};
+  return LoadedLists{std::move(*status), std::move(from), utils::cpu_time_used() - before};
 }
 
 // The view over what one load of the lists found; absent when the status

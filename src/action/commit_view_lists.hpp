@@ -4,6 +4,7 @@
 // commit_view.cpp, the changes they make in commit_view_changes.hpp, and the
 // geometry that keys and screen share in viewport/staging_geometry.hpp.
 
+#include <chrono>
 #include <cstddef>
 
 #include "repo/repo.hpp"
@@ -24,6 +25,7 @@ state::CommitViewState make_commit_view(repo::WorktreeStatus status, bool amendi
 struct LoadedLists {
   repo::WorktreeStatus status;
   std::optional<repo::StatusFingerprint> from;
+  std::chrono::nanoseconds cost{};  // processor time the load took
 };
 std::optional<LoadedLists> load_lists(const repo::Repo& repo, bool amend);
 

@@ -94,9 +94,11 @@ bool keep_panel_facts(state::State& state, const repo::Repo& repo, state::Clock:
          before->host_word != after.host_word;
 }
 
-void note_changes(state::State& state, bool has_changes, state::Clock::time_point now) {
+void note_changes(state::State& state, bool has_changes, std::chrono::nanoseconds cost,
+                  state::Clock::time_point now) {
   state.changes.look.reset();
   state.changes.has_changes = has_changes;
+  state.changes.cost = cost;
   state.changes.learnt = now;
   state.changes.outdated = false;
   (void)show_changes(state);

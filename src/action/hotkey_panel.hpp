@@ -11,9 +11,10 @@ namespace action {
 
 // How old the remote's facts may grow while the panel stays open.
 inline constexpr auto PANEL_FACTS_AGE = std::chrono::seconds(1);
-// A look for changes waits this many times what the last one cost after it
-// (so looks take about 3% of a core however large the tree), and at least
-// PANEL_FACTS_AGE; after a change to the repository only this many times.
+// A look for changes waits this many times what the last one (or the last
+// load of the lists) cost after it, so that looks take about 3% of a core
+// however large the tree, and at least PANEL_FACTS_AGE; after a change to
+// the repository only this many times.
 inline constexpr int CHANGES_LOOK_SPACING = 30;
 inline constexpr int OUTDATED_LOOK_SPACING = 4;
 
@@ -31,8 +32,10 @@ void ask_panel_facts(state::State& state, const repo::Repo& repo, state::Clock::
 bool keep_panel_facts(state::State& state, const repo::Repo& repo, state::Clock::time_point now);
 
 // What a load of the lists, or a look made on the spot, tells: the answer
-// learnt now. A look under way is dropped, as it began before.
-void note_changes(state::State& state, bool has_changes, state::Clock::time_point now = state::Clock::now());
+// learnt now, and the processor time that took, which spaces the looks as a
+// look's own does. A look under way is dropped, as it began before.
+void note_changes(state::State& state, bool has_changes, std::chrono::nanoseconds cost,
+                  state::Clock::time_point now = state::Clock::now());
 // The repository has changed: what was learnt is looked at again soon.
 void changes_outdated(state::State& state);
 

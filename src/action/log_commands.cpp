@@ -6,14 +6,16 @@
 #include "action/git_runs.hpp"
 #include "action/hotkey_panel.hpp"
 #include "tui/fatal.hpp"
+#include "utils/cpu_time.hpp"
 #include "utils/worker.hpp"
 
 namespace action {
 
 std::optional<bool> look_for_changes(state::State& state, const repo::Repo& repo) {
+  const auto before = utils::cpu_time_used();
   const auto changes = repo.look_for_changes();
   if (changes) {
-    note_changes(state, *changes);
+    note_changes(state, *changes, utils::cpu_time_used() - before);
     return *changes;
   }
   state.set_status("failed to read the status: " + changes.error());

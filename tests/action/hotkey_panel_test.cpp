@@ -79,9 +79,10 @@ TEST(HotkeyToggle, ChangesAreLookedForOffTheMainThread) {
   EXPECT_FALSE(s.changes.look);
 }
 
-// Looks are spaced by what the last one cost, so that they take a small
-// share of a core however large the tree: 30 times its cost, and at least a
-// second; after a change to the repository only 4 times its cost.
+// Looks are spaced by what the last one, or the last load of the lists,
+// cost, so that they take a small share of a core however large the tree:
+// 30 times its cost, and at least a second; after a change to the
+// repository only 4 times its cost.
 TEST(HotkeyToggle, LooksAreSpacedByWhatTheyCost) {
   testing_support::TempRepo t;
   t.write("f", "x\n").commit("one");
@@ -103,9 +104,8 @@ TEST(HotkeyToggle, LooksAreSpacedByWhatTheyCost) {
     SCOPED_TRACE(testing::Message() << c.cost.count() << " ms, outdated " << c.outdated);
     state::State s = state::State::create(*opened);
     s.show_hotkeys = true;
-    s.changes.has_changes = false;
-    s.changes.learnt = t0;
-    s.changes.cost = c.cost;
+    // As a load of the lists that took this long tells it.
+    action::note_changes(s, false, c.cost, t0);
     if (c.outdated) action::changes_outdated(s);
     (void)action::keep_panel_facts(s, *opened, t0 + c.not_yet);
     EXPECT_FALSE(s.changes.look);
