@@ -12,9 +12,7 @@ namespace {
 // A look on another thread, over a repository object of its own that holds
 // only where the repository is.
 void start_look(state::ChangesKnown& changes, const repo::Repo& repo) {
-  repo::Repo where;
-  where.path = repo.path;
-  where.workdir = repo.workdir;
+  repo::Repo where = repo.place_only();
   changes.outdated = false;
   changes.look = utils::spawn_worker<state::ChangesLook>(
       [where = std::move(where)] {

@@ -142,6 +142,17 @@ class Repo {
   const std::string& work_command_dir() const { return workdir.empty() ? path : workdir; }
   // The git directory and work tree every git run is given.
   GitPlace git_place() const { return GitPlace(git_dir, workdir); }
+  // Where the repository is, without the loaded model: enough for another
+  // thread to ask the repository something of its own.
+  Repo place_only() const {
+    Repo place;
+    place.path = path;
+    place.name = name;
+    place.workdir = workdir;
+    place.git_dir = git_dir;
+    place.common_dir = common_dir;
+    return place;
+  }
 
   // ---- Work-tree status and diffs (status.cpp, status_changes.cpp, status_diff.cpp) ----
 

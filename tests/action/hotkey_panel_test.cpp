@@ -7,6 +7,7 @@
 
 #include "commit_view_fixture.hpp"
 #include "log_fixture.hpp"
+#include "support/fake_programs.hpp"
 
 namespace {
 
@@ -65,7 +66,12 @@ TEST(HotkeyToggle, ChangesAreLookedForOffTheMainThread) {
   EXPECT_EQ(s.changes.has_changes, false);
 
   // A change made meanwhile is not seen on the key that follows: the next
-  // look tells it, once due.
+  // look tells it, once due, having asked git for the untracked files of
+  // the repository the program opened.
+  testing_support::FakePrograms programs(testing_support::FakePrograms::BeforeSystem);
+  programs.add("git",
+               "git \"$@\"\nstatus=$?\n[ \"$1\" = ls-files ] && echo \"in $GIT_DIR: $status\" >> "
+               "\"$LOG\"\nexit $status");
   t.write("new", "y\n");
   const auto later = t0 + std::chrono::seconds(1);
   EXPECT_FALSE(action::keep_panel_facts(s, *opened, later));
@@ -77,6 +83,7 @@ TEST(HotkeyToggle, ChangesAreLookedForOffTheMainThread) {
   }
   EXPECT_TRUE(s.panel_facts->has_changes);
   EXPECT_FALSE(s.changes.look);
+  EXPECT_EQ(programs.log("git"), "in " + opened->git_dir + ": 0\n");
 }
 
 // Looks are spaced by what the last one, or the last load of the lists,
