@@ -173,11 +173,9 @@ Pass run_pass(Session& s, std::chrono::milliseconds wait) {
   changed |= poll_task(s.state.push_task, s, "push failed: thread died");
   changed |= poll_task(s.state.fetch_task, s, "fetch failed: thread died");
   reloaded |= (pushing && !s.state.push_task) || (fetching && !s.state.fetch_task);
-  // A new model or a worker's result may change what the hotkey panel shows.
-  if (reloaded) {
-    s.state.panel_facts.reset();
-    action::changes_outdated(s.state);
-  }
+  // A new model or a worker's result may change what the hotkey panel shows
+  // (whether there are changes follows the watcher's news and the commands).
+  if (reloaded) s.state.panel_facts.reset();
   changed |= action::keep_panel_facts(s.state, s.repo, state::Clock::now());
 
   auto polled = s.events.poll_event(wait);
