@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixtures.hpp"
+#include "loop_run.hpp"
 #include "main/event_loop.hpp"
 #include "repo/repo.hpp"
 #include "state/state.hpp"
@@ -19,23 +20,7 @@ namespace {
 
 constexpr int kPresses = 60;
 
-struct Run {
-  repo::Repo repo;
-  state::State state;
-  tui::MemoryBackend backend{tui::Size{200, 60}};
-  tui::Terminal terminal{backend};
-  tui::ScriptedEvents events;
-  utils::Sender<watcher::Message> watcher_sender;
-  utils::Receiver<watcher::Message> watcher;
-  app::Session session{state, repo, terminal, events, watcher};
-
-  explicit Run(repo::Repo r) : repo(std::move(r)), state(state::State::create(repo)) {
-    auto [tx, rx] = utils::make_channel<watcher::Message>();
-    watcher_sender = std::move(tx);
-    watcher = std::move(rx);
-    backend.keep_output(false);
-  }
-};
+using Run = bench::LoopRun;
 
 enum class Panel { Hidden, Shown, AskedEveryFrame };
 

@@ -13,6 +13,7 @@
 
 #include "action/commit_view_lists.hpp"
 #include "fixtures.hpp"
+#include "loop_run.hpp"
 #include "main/event_loop.hpp"
 #include "repo/repo.hpp"
 #include "state/state.hpp"
@@ -26,22 +27,9 @@ using bench::must;
 
 constexpr int kRuns = 5;
 
-struct Run {
-  repo::Repo repo;
-  state::State state;
-  tui::MemoryBackend backend{tui::Size{200, 60}};
-  tui::Terminal terminal{backend};
-  tui::ScriptedEvents events;
-  utils::Sender<watcher::Message> watcher_sender;
-  utils::Receiver<watcher::Message> watcher;
-  app::Session session{state, repo, terminal, events, watcher};
-
-  explicit Run(repo::Repo r) : repo(std::move(r)), state(state::State::create(repo)) {
-    auto [tx, rx] = utils::make_channel<watcher::Message>();
-    watcher_sender = std::move(tx);
-    watcher = std::move(rx);
-    backend.keep_output(false);
-  }
+// The loop's passes, a key in each, timed.
+struct Run : bench::LoopRun {
+  using LoopRun::LoopRun;
 
   void pass() {
     if (app::run_pass(session, std::chrono::milliseconds(0)) == app::Pass::Quit) std::abort();

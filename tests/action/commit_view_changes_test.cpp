@@ -4,13 +4,13 @@
 // again, whatever kind of file it is.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "commit_view_fixture.hpp"
+#include "support/filter_driver.hpp"
 #include "support/temp_repo.hpp"
 #include "viewport/staging_geometry.hpp"
 
@@ -23,21 +23,6 @@ using testing_support::TempRepo;
 const std::string kBase = numbered(1, 10);
 const std::string kShown = numbered(1, 10, "", {{3, "three"}});
 const std::string kNow = numbered(1, 10, "", {{3, "THREE"}});
-
-// The driver's clean turns a leading "x" into "X" and its smudge turns it
-// back; the script lives in the git directory, out of the lists.
-void add_filter_driver(TempRepo& t) {
-  const std::string script = t.file_path(".git/up-filter");
-  testing_support::write_file(script,
-                              "#!/bin/sh\n"
-                              "case \"$1\" in\n"
-                              "  clean) exec sed 's/^x/X/' ;;\n"
-                              "  smudge) exec sed 's/^X/x/' ;;\n"
-                              "esac\n");
-  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
-  t.git({"config", "filter.up.clean", "'" + script + "' clean"});
-  t.git({"config", "filter.up.smudge", "'" + script + "' smudge"});
-}
 
 // What a key may have changed: the index whole, stat data and all, and the
 // file's work-tree entry (a link's target).
@@ -96,7 +81,7 @@ TEST(StaleHunks, AChangedFileGetsNothingWrittenAndTheViewLoadedAgain) {
        [](TempRepo& t) { t.remove("link").symlink("c", "link"); }, "s"},
       {"s, an untracked file behind a filter driver", "new.dat",
        [](TempRepo& t) {
-         add_filter_driver(t);
+         testing_support::add_up_filter(t);
          t.write(".gitattributes", "*.dat filter=up\n").commit("driver");
          t.write("new.dat", "xa\nb\n");
        },

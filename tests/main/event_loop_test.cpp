@@ -308,11 +308,7 @@ TEST(EventLoop, ACommitLoadsTheListsOnce) {
   t.write("a.txt", "a\n").write("b.txt", "b\n").commit("base");
   t.set_identity();
   t.write("a.txt", "A\n").write("b.txt", "B\n").git({"add", "a.txt"});
-  testing_support::TempDir bin;
-  const std::string editor = bin.path() + "/editor";
-  testing_support::write_file(editor, "#!/bin/sh\nprintf 'change a\\n' > \"$1\"\n");
-  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
-  testing_support::EnvGuard editor_value{{"EDITOR", editor}};
+  const testing_support::MessageEditor editor("change a");
 
   LoopSession run(open_repo(t), kScreen);
   app::show_first_frame(run.loop);
@@ -778,11 +774,7 @@ TEST(EventLoop, PanelFactsAreAskedAgainAfterTheProgramsOwnCommit) {
   t.write("a.txt", "a\n").commit("base");
   t.set_identity();                               // for the library's commit
   t.write("a.txt", "b\n").git({"add", "a.txt"});  // committed, nothing is left
-  testing_support::TempDir bin;
-  const std::string editor = bin.path() + "/editor";
-  testing_support::write_file(editor, "#!/bin/sh\nprintf 'change a\\n' > \"$1\"\n");
-  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
-  testing_support::EnvGuard editor_value{{"EDITOR", editor}};
+  const testing_support::MessageEditor editor("change a");
 
   LoopSession run(open_repo(t), kScreen);
   // Start-up learns that there are changes, and opens the staging view.

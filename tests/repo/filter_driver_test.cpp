@@ -4,6 +4,8 @@
 // change must leave what git add, git add -p, git checkout -p and git
 // restore leave.
 
+#include "support/filter_driver.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,19 +34,10 @@ using testing_support::replace;
 using testing_support::split_patch;
 using testing_support::TempRepo;
 
-// The driver: clean turns a leading "x" into "X", smudge turns it back. The
-// script lives in the git directory, out of the work tree's status.
+// The driver: clean turns a leading "x" into "X", smudge turns it back, for
+// every .txt file.
 void add_driver(TempRepo& t) {
-  const std::string script = t.file_path(".git/up-filter");
-  testing_support::write_file(script,
-                              "#!/bin/sh\n"
-                              "case \"$1\" in\n"
-                              "  clean) exec sed 's/^x/X/' ;;\n"
-                              "  smudge) exec sed 's/^X/x/' ;;\n"
-                              "esac\n");
-  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
-  t.git({"config", "filter.up.clean", "'" + script + "' clean"});
-  t.git({"config", "filter.up.smudge", "'" + script + "' smudge"});
+  testing_support::add_up_filter(t);
   t.write(".gitattributes", "*.txt filter=up\n");
 }
 

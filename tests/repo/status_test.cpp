@@ -821,7 +821,9 @@ TEST(WorktreeStatus, UntrackedFilesAreListedUnread) {
   for (const WorktreeFile& f : status->unstaged) {
     SCOPED_TRACE(f.path);
     EXPECT_EQ(f.unread, f.kind == ChangeKind::Untracked);
-    if (f.kind == ChangeKind::Untracked) EXPECT_EQ(f, testing_support::worktree_file(f.path, f.kind, true));
+    if (f.kind == ChangeKind::Untracked) {
+      EXPECT_EQ(f, testing_support::worktree_file(f.path, f.kind, true));
+    }
   }
   // The tracked file's hunks are there as before.
   EXPECT_EQ(status->unstaged[0].path, "base");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "support/env_guard.hpp"
@@ -43,6 +44,20 @@ class FakePrograms {
  private:
   TempDir dir_;
   EnvGuard path_;
+};
+
+// $EDITOR, while this lives: a script that writes the message into the
+// file it is given and ends, as a user who typed it and quit.
+struct MessageEditor {
+  explicit MessageEditor(const std::string& message) {
+    const std::string script = bin.path() + "/editor";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' '" << message << "' > \"$1\"\n";
+    ::chmod(script.c_str(), 0755);
+    editor.emplace(EnvGuard::Vars{{"EDITOR", script}});
+  }
+
+  TempDir bin;
+  std::optional<EnvGuard> editor;
 };
 
 // git first on PATH, writing each run's arguments (and, when asked, the
