@@ -87,6 +87,10 @@ check_restored() {
   [[ "$(cat "$work/$session/typed")" == "ok" ]] || fail "$session: the restored terminal read '$(cat "$work/$session/typed")'"
 }
 
+# A session that outlives the others, so the server is not shutting down (its last session just
+# closed) when the next one is started.
+tm new-session -d -s keep "sleep 600"
+
 start run
 wait_frame run 0
 [[ "$(tm display -p -t run '#{alternate_on} #{cursor_flag}')" == "1 0" ]] ||
