@@ -57,6 +57,11 @@ HotkeyFacts hotkey_facts(const state::State& state, const repo::Repo& repo, cons
     facts.has_commit = true;
     facts.is_head = commit->id == head;
     facts.parents = commit->parent_ids.size();
+    // A shallow clone's boundary names a parent this history does not hold;
+    // a log loaded without a shallow file needs no look at the repository.
+    const bool maybe_shallow = !repo.load_key || !repo.load_key->shallow.empty();
+    if (facts.is_head && facts.parents == 1 && maybe_shallow && repo.is_shallow_boundary(commit->id))
+      facts.parents = 0;
     facts.local_branches = !repo.local_branches_at(commit->id).empty();
     facts.on_remote = repo.commit_is_on_remote(state.selected);
   }

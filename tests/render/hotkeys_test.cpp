@@ -294,6 +294,27 @@ TEST(HotkeyPanel, EntriesFollowTheRepository) {
   }
 }
 
+// HEAD on a shallow clone's boundary records a parent that is not there: a
+// amends nothing there, as on a first commit; one level deeper it does.
+TEST(HotkeyPanel, AmendIsOffOnTheBoundaryOfAShallowClone) {
+  TempRepo origin;
+  origin.write("f.txt", "1\n").commit("first");
+  origin.write("f.txt", "2\n").commit("second");
+  for (const int depth : {1, 2}) {
+    SCOPED_TRACE(depth);
+    testing_support::TempDir dir;
+    const std::string clone = dir.path() + "/clone";
+    origin.git({"clone", "-q", "--depth", std::to_string(depth), "file://" + origin.path(), clone});
+    auto opened = repo::Repo::open(clone, 2000);
+    ASSERT_TRUE(opened);
+    State s;
+    s.show_hotkeys = true;
+    s.selected = 0;
+    const auto columns = render::hotkey_columns(s, render::hotkey_facts(s, *opened, opened->head_sha()));
+    EXPECT_EQ(enabled(columns, "a"), depth == 2);
+  }
+}
+
 TEST(HotkeyPanel, HostWordNamesTheService) {
   for (const auto& [url, word] : {std::pair<std::string, std::string>{"git@gitlab.com:u/p.git", "gitlab"},
                                   {"https://bitbucket.org/u/p.git", "bitbucket"},
