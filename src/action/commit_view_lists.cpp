@@ -54,10 +54,9 @@ void colour_shown_through(state::CommitViewState& view, std::size_t rows,
   highlighter->continue_hunks(hunks, *view.selected_path, wanted, colours);
 }
 
-// The unstaged list's entry of the path: by halves, as the lists are sorted
-// by path; a list put together otherwise is searched whole.
-repo::WorktreeFile* unstaged_file(state::CommitViewState& view, const std::string& path) {
-  auto& files = view.unstaged;
+// The list's entry of the path: by halves, as the lists are sorted by path;
+// a list put together otherwise is searched whole.
+repo::WorktreeFile* file_at(std::vector<repo::WorktreeFile>& files, const std::string& path) {
   auto it = std::ranges::lower_bound(files, path, {}, &repo::WorktreeFile::path);
   if (it == files.end() || it->path != path) it = std::ranges::find(files, path, &repo::WorktreeFile::path);
   return it == files.end() ? nullptr : &*it;
@@ -85,9 +84,9 @@ void read_shown_untracked(state::CommitViewState& view, const repo::Repo& repo) 
   std::vector<std::string> shown = shown_untracked(view);
   for (const std::string& path : view.read_untracked)
     if (std::ranges::find(shown, path) == shown.end())
-      if (repo::WorktreeFile* file = unstaged_file(view, path)) repo::Repo::forget_untracked_file(*file);
+      if (repo::WorktreeFile* file = file_at(view.unstaged, path)) repo::Repo::forget_untracked_file(*file);
   for (const std::string& path : shown)
-    if (repo::WorktreeFile* file = unstaged_file(view, path)) repo.read_untracked_file(*file);
+    if (repo::WorktreeFile* file = file_at(view.unstaged, path)) repo.read_untracked_file(*file);
   view.read_untracked = std::move(shown);
 }
 
@@ -145,9 +144,9 @@ bool reload_lists(state::State& state, const repo::Repo& repo, std::size_t previ
   // compare whole: one of them may have changed.
   std::vector<std::string> read;
   for (const std::string& path : view.read_untracked) {
-    auto it = std::ranges::lower_bound(status->unstaged, path, {}, &repo::WorktreeFile::path);
-    if (it == status->unstaged.end() || it->path != path || !it->unread) continue;
-    repo.read_untracked_file(*it);
+    repo::WorktreeFile* file = file_at(status->unstaged, path);
+    if (file == nullptr || !file->unread) continue;
+    repo.read_untracked_file(*file);
     read.push_back(path);
   }
 

@@ -1,6 +1,5 @@
 #include "repo/checkout_git.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "repo/checkout_plan.hpp"
+#include "repo/file_stamp.hpp"
 #include "repo/filter_drivers.hpp"
 #include "repo/git_cli.hpp"
 #include "repo/repo.hpp"
@@ -18,24 +18,8 @@
 namespace repo {
 namespace {
 
-// What identifies one write of a file: git replaces a file it writes.
-struct Stamp {
-  bool exists = false;
-  ino_t inode = 0;
-  mode_t mode = 0;
-  off_t size = 0;
-  std::int64_t changed = 0;
-  std::int64_t modified = 0;
-  friend bool operator==(const Stamp&, const Stamp&) = default;
-};
-
-std::int64_t nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
-
-Stamp stamp_of(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return {};
-  return {true, st.st_ino, st.st_mode, st.st_size, nanoseconds(st.st_ctim), nanoseconds(st.st_mtim)};
-}
+// A path's own stamp: a link is not followed.
+FileStamp stamp_of(const std::string& path) { return file_stamp(path, false); }
 
 std::string parent_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -45,9 +29,9 @@ std::string parent_of(const std::string& path) {
 // The work tree and the index as they stood before git ran: enough to tell
 // what a failed run wrote.
 struct Before {
-  std::map<std::string, Stamp> files;  // the paths a put-back may write
-  std::set<std::string> absent_dirs;   // directories above them that were not there
-  Stamp index;
+  std::map<std::string, FileStamp> files;  // the paths a put-back may write
+  std::set<std::string> absent_dirs;       // directories above them that were not there
+  FileStamp index;
 };
 
 Before take_stamps(git_repository* repo, const std::string& workdir, const std::vector<std::string>& paths) {

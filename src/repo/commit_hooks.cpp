@@ -39,14 +39,10 @@ std::string hooks_directory(git_repository* repo, git_config* config, const std:
 bool Repo::commit_needs_git() const {
   auto repo = open_repository(path);
   if (!repo) return false;
-  git_config* raw = nullptr;
-  if (git_repository_config_snapshot(&raw, repo->get()) != 0) {
-    git_error_clear();
-    return false;
-  }
-  ConfigPtr config(raw);
+  const ConfigPtr config = config_snapshot(repo->get());
+  if (!config) return false;
   if (config_true(config.get(), "commit.gpgsign")) return true;
-  const std::string dir = hooks_directory(repo->get(), config.get(), work_command_dir());
+  const std::string dir = hooks_directory(repo->get(), config.get(), git_place().run_dir());
   // git's own test: what it may execute is a hook, whatever kind of file.
   for (std::string_view hook : kCommitHooks)
     if (::access((dir + "/" + std::string(hook)).c_str(), X_OK) == 0) return true;

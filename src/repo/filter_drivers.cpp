@@ -86,12 +86,8 @@ std::unexpected<std::string> git_error(const GitFailure& failure) { return std::
 
 FilterDrivers FilterDrivers::read(git_repository* repo) {
   FilterDrivers drivers;
-  git_config* config_raw = nullptr;
-  if (git_repository_config_snapshot(&config_raw, repo) != 0) {
-    git_error_clear();
-    return drivers;
-  }
-  ConfigPtr config(config_raw);
+  const ConfigPtr config = config_snapshot(repo);
+  if (!config) return drivers;
   // Every entry, matched here: the library's pattern iterator loses memory
   // on each entry that does not match.
   git_config_iterator* iter_raw = nullptr;
@@ -162,9 +158,8 @@ std::optional<HunksByPath> git_worktree_hunks(const GitPlace& place, const std::
 }
 
 bool git_sees_worktree_change(const GitPlace& place, const std::vector<std::string>& paths) {
-  if (paths.empty()) return false;
-  auto out = run_git_output(diff_args({"--name-only", "-z"}, paths), place);
-  return !out || !out->empty();
+  const auto changed = git_worktree_changes(place, paths);
+  return !changed || !changed->empty();
 }
 
 std::optional<std::set<std::string>> git_worktree_changes(const GitPlace& place,

@@ -56,11 +56,12 @@ std::expected<IndexPtr, std::string> open_index(git_repository* repo) {
   return IndexPtr(raw);
 }
 
-bool config_true(git_config* config, const char* name) {
+bool config_true(git_config* config, const char* name, bool when_unset) {
   int value = 0;
-  if (git_config_get_bool(&value, config, name) != 0) {
+  const int rc = git_config_get_bool(&value, config, name);
+  if (rc != 0) {
     git_error_clear();
-    return false;
+    return rc == GIT_ENOTFOUND && when_unset;
   }
   return value != 0;
 }

@@ -96,9 +96,9 @@ std::string library_dir(const char* dir);
 // The repository's index; the error is the library's message.
 std::expected<IndexPtr, std::string> open_index(git_repository* repo);
 
-// Whether the configuration sets the variable to true; unset or unreadable,
-// it does not.
-bool config_true(git_config* config, const char* name);
+// Whether the configuration sets the variable to true; unset, `when_unset`;
+// unreadable, false.
+bool config_true(git_config* config, const char* name, bool when_unset = false);
 
 // A snapshot of the repository's configuration; null when it cannot be read.
 ConfigPtr config_snapshot(git_repository* repo);

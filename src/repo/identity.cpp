@@ -43,6 +43,12 @@ std::expected<std::string, std::string> git_ident(const GitPlace& place, const s
   return ident;
 }
 
+std::expected<SignaturePtr, std::string> committer_signature(const GitPlace& place, const GitEnv& added) {
+  auto ident = git_ident(place, "GIT_COMMITTER_IDENT", added);
+  if (!ident) return Error(ident.error());
+  return signature_from_ident(*ident);
+}
+
 }  // namespace
 
 std::expected<SignaturePtr, std::string> signature_from_ident(std::string_view ident) {
@@ -69,17 +75,13 @@ std::expected<CommitIdentities, std::string> commit_identities(const GitPlace& p
     moment += *ident_date(*author_ident);
     same_moment.emplace_back("GIT_COMMITTER_DATE", std::move(moment));
   }
-  auto committer_ident = git_ident(place, "GIT_COMMITTER_IDENT", same_moment);
-  if (!committer_ident) return Error(committer_ident.error());
-  auto committer = signature_from_ident(*committer_ident);
+  auto committer = committer_signature(place, same_moment);
   if (!committer) return Error(committer.error());
   return CommitIdentities{std::move(*author), std::move(*committer)};
 }
 
 std::expected<SignaturePtr, std::string> committer_identity(const GitPlace& place) {
-  auto ident = git_ident(place, "GIT_COMMITTER_IDENT");
-  if (!ident) return Error(ident.error());
-  return signature_from_ident(*ident);
+  return committer_signature(place, {});
 }
 
 }  // namespace repo

@@ -26,22 +26,14 @@ struct StatRules {
   bool trust_mode_bit = false;  // core.filemode
 };
 
-// A setting git compares by unless it is off. One that cannot be read
-// compares nothing: the file is then read rather than trusted.
-bool compares_by(git_config* config, const char* name) {
-  int value = 1;
-  const int rc = git_config_get_bool(&value, config, name);
-  if (rc != 0) git_error_clear();
-  if (rc == GIT_ENOTFOUND) return true;
-  return rc == 0 && value != 0;
-}
-
 StatRules read_stat_rules(git_repository* repo) {
   ConfigPtr config = config_snapshot(repo);
   if (!config) return {};
   StatRules rules;
-  rules.trust_ctime = compares_by(config.get(), "core.trustctime");
-  rules.trust_mode_bit = compares_by(config.get(), "core.filemode");
+  // git compares by these unless they are off; one that cannot be read
+  // compares nothing, so the file is read rather than trusted.
+  rules.trust_ctime = config_true(config.get(), "core.trustctime", true);
+  rules.trust_mode_bit = config_true(config.get(), "core.filemode", true);
   GitBuf check;
   const int rc = git_config_get_string_buf(&check.buf, config.get(), "core.checkstat");
   if (rc != 0) git_error_clear();

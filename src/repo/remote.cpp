@@ -86,9 +86,8 @@ Origin read_origin(const std::string& repo_path) {
   Origin origin;
   auto repo = open_repository(repo_path);
   if (!repo) return origin;
-  git_config* raw = nullptr;
-  if (git_repository_config_snapshot(&raw, repo->get()) != 0) return origin;
-  ConfigPtr config(raw);
+  const ConfigPtr config = config_snapshot(repo->get());
+  if (!config) return origin;
   const auto url = config_value(config.get(), "remote.origin.url");
   origin.exists = url || config_value(config.get(), "remote.origin.pushurl");
   if (url && !url->empty()) origin.url = apply_instead_of(config.get(), *url);

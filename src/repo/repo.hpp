@@ -137,9 +137,6 @@ class Repo {
 
   // Joins a repository-relative path to the work directory.
   std::string workdir_path(const std::string& relative) const;
-  // Where git commands that act on the work tree run: the work directory,
-  // since `path` may name the .git directory; `path` itself when bare.
-  const std::string& work_command_dir() const { return workdir.empty() ? path : workdir; }
   // The git directory and work tree every git run is given.
   GitPlace git_place() const { return GitPlace(git_dir, workdir); }
   // Where the repository is, without the loaded model: enough for another

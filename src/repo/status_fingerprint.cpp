@@ -1,23 +1,10 @@
 #include "repo/status_fingerprint.hpp"
 
-#include <sys/stat.h>
-
 #include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
 
 namespace repo {
 namespace {
-
-FileStamp stamp_of(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return FileStamp{true,
-                   static_cast<std::uint64_t>(st.st_dev),
-                   static_cast<std::uint64_t>(st.st_ino),
-                   static_cast<std::int64_t>(st.st_size),
-                   st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
-                   st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
-}
 
 // A file of the repository's own (the index, the configuration, info/): its
 // stamp, or that of nothing when the library cannot name it.
@@ -27,7 +14,7 @@ FileStamp item_stamp(git_repository* repo, git_repository_item_t item, const cha
     git_error_clear();
     return {};
   }
-  return stamp_of(std::string(path.view()) + below);
+  return file_stamp(std::string(path.view()) + below, true);
 }
 
 }  // namespace

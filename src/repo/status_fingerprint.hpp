@@ -2,26 +2,13 @@
 // What the staging view's lists depend on in the git directory, so that a
 // change there can be told from none without loading the lists again.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "commit_graph/oid.hpp"
+#include "repo/file_stamp.hpp"
 
 namespace repo {
-
-// A file's identity and times as stat gives them; all zero when it is not
-// there. A file git writes anew (through a lock file and a rename) gets a new
-// inode and times.
-struct FileStamp {
-  bool exists = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modified_ns = 0;
-  std::int64_t changed_ns = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
 
 // The index, HEAD and the commit it resolves to, and the files that change
 // what the lists hold (the configuration, the ignore rules, the attributes

@@ -129,12 +129,8 @@ std::optional<StatusSplit> split_status_paths(git_repository* repo, std::size_t 
   if (workdir == nullptr) return std::nullopt;
   {
     // Paths that differ only in case would be one path to the library.
-    git_config* raw = nullptr;
-    if (git_repository_config_snapshot(&raw, repo) != 0) {
-      git_error_clear();
-      return std::nullopt;
-    }
-    ConfigPtr config(raw);
+    const ConfigPtr config = config_snapshot(repo);
+    if (!config) return std::nullopt;
     if (config_true(config.get(), "core.ignorecase") || config_true(config.get(), "core.precomposeunicode"))
       return std::nullopt;
   }

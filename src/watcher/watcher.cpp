@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <expected>
 #include <string>
 #include <unordered_map>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "tui/fatal.hpp"
+#include "utils/text.hpp"
 #include "utils/worker.hpp"
 
 namespace watcher {
@@ -210,10 +210,8 @@ std::string watch_failure(int errnum) {
     case EMFILE:
       why = "too many open files or inotify instances";
       break;
-    default: {
-      char buf[256];
-      why = std::string(strerror_r(errnum, buf, sizeof buf)) + " (os error " + std::to_string(errnum) + ")";
-    }
+    default:
+      why = utils::os_error_text(errnum);
   }
   return "Failed to watch .git directory: " + why;
 }
