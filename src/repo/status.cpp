@@ -185,7 +185,8 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
       file.path = *file_path;
       file.kind = ChangeKind::Conflicted;
       if (auto text = read_worktree_entry(r.workdir_path(*file_path)); text && utils::is_valid_utf8(*text))
-        file.conflict_sections = parse_conflict_sections(*text, conflict_marker_size(repo, *file_path));
+        file.conflict_sections = parse_conflict_sections(*text, conflict_marker_size(repo, *file_path),
+                                                         [&] { return conflict_stages(repo, *file_path); });
       file.additions = file.conflict_sections.size();
       status.unstaged.push_back(std::move(file));
       continue;
