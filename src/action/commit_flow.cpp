@@ -12,7 +12,6 @@
 #include "repo/git_cli.hpp"
 #include "utils/temp_file.hpp"
 #include "utils/text.hpp"
-#include "viewport/staging_geometry.hpp"
 
 namespace action {
 namespace {
@@ -102,7 +101,7 @@ std::expected<void, std::string> make_commit(const repo::Repo& repo, const std::
 // Whether the commit may go ahead; otherwise the status says why. Asked
 // afresh, not of the lists on screen: another git may have committed or
 // taken the index meanwhile.
-bool ready_to_commit(state::State& state, const repo::Repo& repo, bool amend, std::size_t preview_height) {
+bool ready_to_commit(state::State& state, const repo::Repo& repo, bool amend) {
   // A commit of its own would record the patch git am stopped on under
   // another message and author, and leave git am stopped on it; git am
   // --continue records it as the patch says. An amend is the user's to
@@ -122,7 +121,7 @@ bool ready_to_commit(state::State& state, const repo::Repo& repo, bool amend, st
   }
   if (!*staged) {
     // The lists on screen told otherwise: show what there is now.
-    refresh_commit_view(state, repo, preview_height);
+    reload_in_background(state, repo, state::ListsPurpose::Reload);
     state.set_status("nothing staged to commit");
     return false;
   }
@@ -132,7 +131,7 @@ bool ready_to_commit(state::State& state, const repo::Repo& repo, bool amend, st
 }  // namespace
 
 void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& terminal, bool amend) {
-  if (!ready_to_commit(state, repo, amend, viewport::diff_viewport_height(terminal))) return;
+  if (!ready_to_commit(state, repo, amend)) return;
   const auto start = starting_file(state, repo, amend);
   if (!start) {
     state.set_status("commit failed: " + start.error());
@@ -157,7 +156,7 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
   // Kept for this run only: a hook or a lock may let the next try through.
   // Asked again after the editor: meanwhile another git may have committed
   // or unstaged what there was.
-  if (!ready_to_commit(state, repo, amend, viewport::diff_viewport_height(terminal))) {
+  if (!ready_to_commit(state, repo, amend)) {
     state.unsent_commit_message = *message;
     return;
   }
@@ -169,20 +168,14 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
   state.unsent_commit_message.reset();
 
   state.reload_log();
+  state.set_status(amend ? "amended successfully" : "committed successfully");
   if (state.commit_view) {
     // The amend is made: a later Esc has nothing to put back.
     state.commit_view->amending = false;
     state.commit_view->index_before_amend.reset();
-  }
-  // One load of the lists tells both what is left and whether the view stays.
-  const bool loaded =
-      state.commit_view && refresh_commit_view(state, repo, viewport::diff_viewport_height(terminal));
-  if (loaded && state.commit_view && !state.commit_view->unstaged.empty()) {
-    state.set_status(amend ? "amended successfully - more changes available"
-                           : "committed successfully - more changes available");
-  } else {
-    state.commit_view.reset();
-    state.set_status(amend ? "amended successfully" : "committed successfully");
+    // One load of the lists tells both what is left and whether the view
+    // stays; the keys go on meanwhile.
+    reload_in_background(state, repo, state::ListsPurpose::AfterCommit, amend);
   }
 }
 

@@ -16,8 +16,10 @@ namespace {
 void close_view(state::State& state, repo::Repo& repo) {
   if (state.rebase_in_progress) abort_rebase(state, repo);
   // An index that could not be put back keeps the view, and with it the
-  // copy, open: the next close tries again.
-  if (state.commit_view->amending && !restore_index_after_amend(state, repo)) return;
+  // copy, open: the next close tries again. A view still waiting for its
+  // lists has changed nothing; dropping it stops its load.
+  if (state.commit_view->amending && state.commit_view->loaded && !restore_index_after_amend(state, repo))
+    return;
   state.commit_view.reset();
 }
 
@@ -83,10 +85,15 @@ void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui
   const std::size_t height = viewport::diff_viewport_height(terminal);
   // The key after d or D: y discards, any other key only drops the question.
   if (state.pending_discard) {
-    answer_discard(state, repo, height, kind == Yank);
+    answer_discard(state, repo, kind == Yank);
     return;
   }
   state::CommitViewState& view = *state.commit_view;
+  // Waiting for its first lists, the view only closes.
+  if (!view.loaded) {
+    if (kind == Escape || kind == Interrupt || kind == Quit || kind == Tab) close_view(state, repo);
+    return;
+  }
   const auto max_scroll = [&] { return viewport::compute_max_scroll(view, height); };
   switch (kind) {
     case Escape:
@@ -134,10 +141,10 @@ void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui
       move_file(state, repo, kind == FocusDown);
       return;
     case StageAll:
-      stage_selected_file(state, repo, height);
+      stage_selected_file(state, repo);
       return;
     case UnstageAll:
-      unstage_selected_file(state, repo, height);
+      unstage_selected_file(state, repo);
       return;
     case Delete:
       ask_to_discard_hunk(state);
@@ -151,10 +158,10 @@ void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui
     case Digit:
       switch (ch) {
         case U'1':
-          take_conflict_side(state, repo, height, true);
+          take_conflict_side(state, repo, true);
           return;
         case U'2':
-          take_conflict_side(state, repo, height, false);
+          take_conflict_side(state, repo, false);
           return;
         default:
           return;
@@ -162,10 +169,10 @@ void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui
     case Char:
       switch (ch) {
         case U's':
-          stage_hunk_under_cursor(state, repo, height);
+          stage_hunk_under_cursor(state, repo);
           return;
         case U'u':
-          unstage_hunk_under_cursor(state, repo, height);
+          unstage_hunk_under_cursor(state, repo);
           return;
         case U'D':
           ask_to_discard_file(state);

@@ -17,23 +17,23 @@ namespace {
 // `reload_failed` a failure reloads them too: a discard git reports failed
 // may have restored the file all the same. The next key then acts on what is
 // there; lists that are as they were stay as they are.
-void reload_or_report(state::State& state, const repo::Repo& repo, std::size_t height,
+void reload_or_report(state::State& state, const repo::Repo& repo,
                       const std::expected<void, std::string>& done, std::string_view prefix,
                       bool reload_failed = false) {
   if (done) {
-    refresh_commit_view(state, repo, height);
+    reload_in_background(state, repo, state::ListsPurpose::Reload);
     return;
   }
-  if (reload_failed) refresh_commit_view(state, repo, height);
+  if (reload_failed) reload_in_background(state, repo, state::ListsPurpose::Reload);
   state.set_status(std::string(prefix) + done.error());
 }
 
 // The same for a change to the path's index entry, which an amend view
 // notes: cancelling it puts back only what it changed.
-void index_changed(state::State& state, const repo::Repo& repo, std::size_t height, const std::string& path,
+void index_changed(state::State& state, const repo::Repo& repo, const std::string& path,
                    const std::expected<void, std::string>& done, std::string_view prefix) {
   if (done && state.commit_view->amending) state.commit_view->amend_changed_paths.insert(path);
-  reload_or_report(state, repo, height, done, prefix);
+  reload_or_report(state, repo, done, prefix);
 }
 
 // A hunk write that found the file no longer holding the hunk (it changed
@@ -41,20 +41,20 @@ void index_changed(state::State& state, const repo::Repo& repo, std::size_t heig
 // wrote nothing: the lists are loaded again, so the next key acts on what
 // the file holds now, and the status says so. Any other outcome goes as a
 // change of the index (`index`) or of the work tree does.
-void hunk_written(state::State& state, const repo::Repo& repo, std::size_t height, const std::string& path,
+void hunk_written(state::State& state, const repo::Repo& repo, const std::string& path,
                   const std::expected<repo::WriteResult, std::string>& done, std::string_view prefix,
                   bool index = true) {
   if (done && *done == repo::WriteResult::Changed) {
-    refresh_commit_view(state, repo, height);
+    reload_in_background(state, repo, state::ListsPurpose::Reload);
     state.set_status(utils::decode_lossy(path) + " changed: the view has been reloaded");
     return;
   }
   const std::expected<void, std::string> outcome =
       done ? std::expected<void, std::string>() : std::unexpected(done.error());
   if (index)
-    index_changed(state, repo, height, path, outcome, prefix);
+    index_changed(state, repo, path, outcome, prefix);
   else
-    reload_or_report(state, repo, height, outcome, prefix);
+    reload_or_report(state, repo, outcome, prefix);
 }
 
 // A conflicted file is staged only once no conflict section is left in it:
@@ -86,39 +86,37 @@ bool can_discard_hunks_of(repo::ChangeKind kind) {
 
 }  // namespace
 
-void stage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height) {
+void stage_selected_file(state::State& state, const repo::Repo& repo) {
   const state::CommitViewState& view = *state.commit_view;
   if (view.staged_focus || !view.selected_path) return;
   if (refuse_unresolved(state, repo, viewport::unstaged_entry(view))) return;
-  index_changed(state, repo, height, *view.selected_path, repo.stage_file(*view.selected_path),
-                "failed to stage: ");
+  index_changed(state, repo, *view.selected_path, repo.stage_file(*view.selected_path), "failed to stage: ");
 }
 
-void unstage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height) {
+void unstage_selected_file(state::State& state, const repo::Repo& repo) {
   const state::CommitViewState& view = *state.commit_view;
   if (!view.staged_focus || !view.selected_path) return;
-  index_changed(state, repo, height, *view.selected_path,
-                repo.unstage_file(*view.selected_path, view.amending), "failed to unstage: ");
+  index_changed(state, repo, *view.selected_path, repo.unstage_file(*view.selected_path, view.amending),
+                "failed to unstage: ");
 }
 
-void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height) {
+void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo) {
   const state::CommitViewState& view = *state.commit_view;
   if (view.staged_focus || !view.selected_path) return;
   const std::string path = *view.selected_path;
   if (refuse_unresolved(state, repo, viewport::unstaged_entry(view))) return;
   const auto hunk = viewport::find_topmost_visible_hunk(view, true);
   if (!hunk) return;
-  hunk_written(state, repo, height, path, repo.stage_hunk(path, *hunk), "failed to stage hunk: ");
+  hunk_written(state, repo, path, repo.stage_hunk(path, *hunk), "failed to stage hunk: ");
 }
 
-void unstage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height) {
+void unstage_hunk_under_cursor(state::State& state, const repo::Repo& repo) {
   const state::CommitViewState& view = *state.commit_view;
   if (!view.staged_focus || !view.selected_path) return;
   const std::string path = *view.selected_path;
   const auto hunk = viewport::find_topmost_visible_hunk(view, false);
   if (!hunk) return;
-  hunk_written(state, repo, height, path, repo.unstage_hunk(path, *hunk, view.amending),
-               "failed to unstage hunk: ");
+  hunk_written(state, repo, path, repo.unstage_hunk(path, *hunk, view.amending), "failed to unstage hunk: ");
 }
 
 void ask_to_discard_hunk(state::State& state) {
@@ -141,7 +139,7 @@ void ask_to_discard_file(state::State& state) {
                            untracked ? state::DiscardKind::UntrackedFile : state::DiscardKind::FileChanges};
 }
 
-void answer_discard(state::State& state, const repo::Repo& repo, std::size_t height, bool yes) {
+void answer_discard(state::State& state, const repo::Repo& repo, bool yes) {
   const auto [path, kind] = std::move(*state.pending_discard);
   state.pending_discard.reset();
   if (!yes) return;
@@ -149,17 +147,16 @@ void answer_discard(state::State& state, const repo::Repo& repo, std::size_t hei
   if (kind == state::DiscardKind::Hunk) {
     const auto hunk = viewport::find_topmost_visible_hunk(*state.commit_view, true);
     if (!hunk) return;
-    hunk_written(state, repo, height, path, repo.discard_hunk(path, *hunk),
-                 "failed to discard hunk: ", false);
+    hunk_written(state, repo, path, repo.discard_hunk(path, *hunk), "failed to discard hunk: ", false);
     return;
   }
   const bool untracked = kind == state::DiscardKind::UntrackedFile;
   auto done = repo.discard_file(path, untracked);
   if (done) state.set_status((untracked ? "deleted " : "discarded ") + utils::decode_lossy(path));
-  reload_or_report(state, repo, height, done, "failed to discard: ", true);
+  reload_or_report(state, repo, done, "failed to discard: ", true);
 }
 
-void take_conflict_side(state::State& state, const repo::Repo& repo, std::size_t height, bool ours) {
+void take_conflict_side(state::State& state, const repo::Repo& repo, bool ours) {
   const repo::WorktreeFile* unstaged = viewport::unstaged_entry(*state.commit_view);
   if (!unstaged || !viewport::shows_conflicts(*unstaged)) return;
   // A copy: the reload below replaces the lists.
@@ -172,7 +169,7 @@ void take_conflict_side(state::State& state, const repo::Repo& repo, std::size_t
     return;
   }
   ++state.commit_view->resolved_sections[path];
-  refresh_commit_view(state, repo, height);
+  reload_in_background(state, repo, state::ListsPurpose::Reload);
 }
 
 void edit_selected_file(state::State& state, const repo::Repo& repo, tui::Terminal& terminal) {
@@ -185,7 +182,7 @@ void edit_selected_file(state::State& state, const repo::Repo& repo, tui::Termin
   else if (!ran->success())
     state.set_status("editor exited with error");
   else
-    refresh_commit_view(state, repo, viewport::diff_viewport_height(terminal));
+    reload_in_background(state, repo, state::ListsPurpose::Reload);
 }
 
 void commit_or_continue(state::State& state, repo::Repo& repo, tui::Terminal& terminal) {

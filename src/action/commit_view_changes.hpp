@@ -2,9 +2,9 @@
 // What the staging view's keys change (commit_view.cpp matches the keys):
 // staging and unstaging a file or the hunk under the cursor, discarding
 // after a question, taking a side of a conflict, editing the file, and
-// committing or continuing a stopped rebase. Each takes the keys' preview
-// height (viewport::diff_viewport_height) for the reload after it, or the
-// terminal when it hands the terminal to the editor.
+// committing or continuing a stopped rebase. A change that is made loads the
+// lists again behind the keys (reload_in_background); the ones that hand the
+// terminal to the editor take the terminal.
 
 #include <cstddef>
 
@@ -15,17 +15,17 @@
 namespace action {
 
 // S: the selected file of the left list, whole, once no conflict is left in it.
-void stage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height);
+void stage_selected_file(state::State& state, const repo::Repo& repo);
 // U: the selected file of the right list, whole.
-void unstage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height);
+void unstage_selected_file(state::State& state, const repo::Repo& repo);
 // s, u and d act only on a hunk the file still has, checked inside the
 // write: one made from what it held before is not written, and the lists
 // are loaded again instead, with "{path} changed: the view has been
 // reloaded".
 // s: the hunk under the cursor of the selected file of the left list.
-void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height);
+void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo);
 // u: the hunk under the cursor of the selected file of the right list.
-void unstage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height);
+void unstage_hunk_under_cursor(state::State& state, const repo::Repo& repo);
 
 // d: asks whether to discard the hunk under the cursor of the selected file
 // of the left list (State.pending_discard).
@@ -35,11 +35,11 @@ void ask_to_discard_hunk(state::State& state);
 void ask_to_discard_file(state::State& state);
 // The answer to the question: a yes carries the discard out, a no only
 // drops it.
-void answer_discard(state::State& state, const repo::Repo& repo, std::size_t height, bool yes);
+void answer_discard(state::State& state, const repo::Repo& repo, bool yes);
 
 // 1 and 2: our (their) side of the conflict section under the cursor, past
 // the last row the last one.
-void take_conflict_side(state::State& state, const repo::Repo& repo, std::size_t height, bool ours);
+void take_conflict_side(state::State& state, const repo::Repo& repo, bool ours);
 
 // o: the selected file in the user's editor.
 void edit_selected_file(state::State& state, const repo::Repo& repo, tui::Terminal& terminal);

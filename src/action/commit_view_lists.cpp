@@ -1,13 +1,16 @@
-// Building the staging view's record, reloading its lists and colouring the
-// selected file.
+// Building the staging view's record, loading its lists and reading the
+// files it shows on other threads, and colouring the selected file.
 
 #include "action/commit_view_lists.hpp"
 
 #include <algorithm>
+#include <thread>
 
 #include "action/hotkey_panel.hpp"
 #include "highlight/highlight.hpp"
+#include "tui/fatal.hpp"
 #include "utils/cpu_time.hpp"
+#include "utils/worker.hpp"
 #include "viewport/staging_geometry.hpp"
 
 namespace action {
@@ -62,39 +65,72 @@ repo::WorktreeFile* file_at(std::vector<repo::WorktreeFile>& files, const std::s
   return it == files.end() ? nullptr : &*it;
 }
 
-// The untracked files the screen shows: the unstaged window's rows, with
-// their counts, and the selected file in the preview.
-std::vector<std::string> shown_untracked(const state::CommitViewState& view) {
-  std::vector<std::string> paths;
-  const std::size_t end =
-      std::min(view.unstaged.size(), view.unstaged_list_scroll + viewport::FILE_LIST_WINDOW);
-  for (std::size_t i = view.unstaged_list_scroll; i < end; ++i)
-    if (view.unstaged[i].kind == repo::ChangeKind::Untracked) paths.push_back(view.unstaged[i].path);
-  if (const repo::WorktreeFile* selected = viewport::unstaged_entry(view);
-      selected && selected->kind == repo::ChangeKind::Untracked &&
-      std::ranges::find(paths, selected->path) == paths.end())
-    paths.push_back(selected->path);
-  return paths;
+repo::WorktreeFile* entry_of(state::CommitViewState& view, const state::ListedFile& file) {
+  return file_at(file.staged ? view.staged : view.unstaged, file.path);
 }
 
-// Reads what the screen is to show of the untracked files and lets go of
-// the rest, so that the view holds the lines of a handful of them however
-// many there are.
-void read_shown_untracked(state::CommitViewState& view, const repo::Repo& repo) {
-  std::vector<std::string> shown = shown_untracked(view);
-  for (const std::string& path : view.read_untracked)
-    if (std::ranges::find(shown, path) == shown.end())
-      if (repo::WorktreeFile* file = file_at(view.unstaged, path)) repo::Repo::forget_untracked_file(*file);
-  for (const std::string& path : shown)
-    if (repo::WorktreeFile* file = file_at(view.unstaged, path)) repo.read_untracked_file(*file);
-  view.read_untracked = std::move(shown);
+// The files the screen shows: the rows of each list's window, with their
+// counts, and the file in the preview.
+std::vector<state::ListedFile> shown_files(const state::CommitViewState& view) {
+  std::vector<state::ListedFile> shown;
+  const auto add = [&](const std::string& path, bool staged) {
+    state::ListedFile file{path, staged};
+    if (std::ranges::find(shown, file) == shown.end()) shown.push_back(std::move(file));
+  };
+  for (const bool staged : {false, true}) {
+    const auto& files = staged ? view.staged : view.unstaged;
+    const std::size_t top = staged ? view.staged_list_scroll : view.unstaged_list_scroll;
+    const std::size_t end = std::min(files.size(), top + viewport::FILE_LIST_WINDOW);
+    for (std::size_t i = top; i < end; ++i) add(files[i].path, staged);
+  }
+  if (const auto preview = viewport::shown_file(view)) add(preview->file->path, !preview->from_unstaged);
+  return shown;
 }
 
-// A load outside an amend tells whether there are changes at all, which the
-// hotkey panel shows; an amend's right list is against HEAD's parent.
-void note_loaded_changes(state::State& state, const LoadedLists& loaded, bool amending) {
-  if (!amending)
-    note_changes(state, !loaded.status.unstaged.empty() || !loaded.status.staged.empty(), loaded.cost);
+// Lets go of what is read of the files the screen no longer shows, so that
+// the view holds the hunks of a handful of files however many there are;
+// the shown ones still to read.
+std::vector<state::ListedFile> keep_only_shown(state::CommitViewState& view) {
+  const std::vector<state::ListedFile> shown = shown_files(view);
+  for (const state::ListedFile& file : view.read_files)
+    if (std::ranges::find(shown, file) == shown.end())
+      if (repo::WorktreeFile* entry = entry_of(view, file)) repo::Repo::forget_file(*entry);
+  view.read_files.clear();
+  std::vector<state::ListedFile> unread;
+  for (const state::ListedFile& file : shown) {
+    const repo::WorktreeFile* entry = entry_of(view, file);
+    if (entry == nullptr) continue;
+    (entry->unread ? unread : view.read_files).push_back(file);
+  }
+  return unread;
+}
+
+// Reads the files of the view's lists: what a worker runs.
+state::FilesRead read_listed(const repo::Repo& repo, state::CommitViewState& view,
+                             const std::vector<state::ListedFile>& files, std::stop_token stop) {
+  std::vector<repo::Repo::FileToRead> asked;
+  for (const state::ListedFile& file : files) {
+    const repo::WorktreeFile* entry = entry_of(view, file);
+    asked.push_back({file.path, entry ? entry->kind : repo::ChangeKind::Modified, file.staged});
+  }
+  return repo.read_files(asked, view.amending, stop);
+}
+
+// Puts what was read into the entries still waiting for it; true when the
+// preview's file was among them.
+bool fill(state::CommitViewState& view, const std::vector<state::ListedFile>& files,
+          std::vector<repo::Repo::DiffHunks>& read) {
+  bool preview = false;
+  const auto shown = viewport::shown_file(view);
+  for (std::size_t i = 0; i < files.size() && i < read.size(); ++i) {
+    repo::WorktreeFile* entry = entry_of(view, files[i]);
+    if (entry == nullptr || !entry->unread) continue;
+    repo::Repo::fill_file(*entry, std::move(read[i]), files[i].staged);
+    if (std::ranges::find(view.read_files, files[i]) == view.read_files.end())
+      view.read_files.push_back(files[i]);
+    preview = preview || (shown && shown->file == entry);
+  }
+  return preview;
 }
 
 // One list's selection before a reload: its file and the row of the window
@@ -107,6 +143,27 @@ struct ListAnchor {
 ListAnchor anchor_of(const std::vector<repo::WorktreeFile>& files, std::size_t index, std::size_t top) {
   if (index >= files.size()) return {};
   return {files[index].path, index >= top ? index - top : 0};
+}
+
+// What the view's places are tied to across a reload.
+struct Anchors {
+  ListAnchor unstaged, staged;
+  std::size_t unstaged_index = 0, unstaged_top = 0, staged_index = 0, staged_top = 0;
+  std::optional<std::string> selected;
+  std::size_t diff_scroll = 0;
+  bool staged_focus = false;
+};
+
+Anchors anchors_of(const state::CommitViewState& view) {
+  return {anchor_of(view.unstaged, view.unstaged_index, view.unstaged_list_scroll),
+          anchor_of(view.staged, view.staged_index, view.staged_list_scroll),
+          view.unstaged_index,
+          view.unstaged_list_scroll,
+          view.staged_index,
+          view.staged_list_scroll,
+          view.selected_path,
+          view.diff_scroll,
+          view.staged_focus};
 }
 
 // After a reload, as the log keeps its selection: the anchored file again
@@ -132,54 +189,322 @@ void place(const std::vector<repo::WorktreeFile>& files, const ListAnchor& ancho
   viewport::clamp_window(files.size(), index, top);
 }
 
-bool reload_lists(state::State& state, const repo::Repo& repo, std::size_t preview_height, bool may_close) {
-  if (!state.commit_view) return false;
-  state::CommitViewState& view = *state.commit_view;
-  auto loaded = load_lists(repo, view.amending);
-  if (!loaded) return false;
-  note_loaded_changes(state, *loaded, view.amending);
-  view.loaded_from = std::move(loaded->from);
-  repo::WorktreeStatus* status = &loaded->status;
-  // The untracked files read before are read again, so that the lists
-  // compare whole: one of them may have changed.
-  std::vector<std::string> read;
-  for (const std::string& path : view.read_untracked) {
-    repo::WorktreeFile* file = file_at(status->unstaged, path);
-    if (file == nullptr || !file->unread) continue;
-    repo.read_untracked_file(*file);
-    read.push_back(path);
+// The view over new lists, each list's selection and window placed by the
+// anchors.
+void arrange(state::CommitViewState& view, repo::WorktreeStatus status, const Anchors& anchors) {
+  view.unstaged = std::move(status.unstaged);
+  view.staged = std::move(status.staged);
+  view.staged_focus = anchors.staged_focus;
+  view.unstaged_index = anchors.unstaged_index;
+  view.unstaged_list_scroll = anchors.unstaged_top;
+  view.staged_index = anchors.staged_index;
+  view.staged_list_scroll = anchors.staged_top;
+  place(view.unstaged, anchors.unstaged, view.unstaged_index, view.unstaged_list_scroll);
+  place(view.staged, anchors.staged, view.staged_index, view.staged_list_scroll);
+  const auto& focused = view.staged_focus ? view.staged : view.unstaged;
+  const std::size_t index = view.staged_focus ? view.staged_index : view.unstaged_index;
+  view.selected_path = focused.empty() ? std::nullopt : std::optional(focused[index].path);
+  // The same file keeps its place even when it got shorter.
+  view.diff_scroll = view.selected_path == anchors.selected ? anchors.diff_scroll : 0;
+}
+
+// What a load on another thread is given: where the repository is, what the
+// view's places are tied to (none for a view that is not open yet), and
+// what its lists were loaded from.
+struct LoadRequest {
+  repo::Repo where;
+  state::ListsPurpose purpose = state::ListsPurpose::Reload;
+  bool amend = false;
+  std::optional<Anchors> anchors;
+  std::optional<repo::StatusFingerprint> loaded_from;
+};
+
+// The load itself: the lists, and the files the view will show read with
+// them, so that a reload does not show them unread for a frame.
+state::ListsLoad load(const LoadRequest& request, std::stop_token stop) {
+  const repo::Repo& where = request.where;
+  const auto before = utils::cpu_time_used();
+  if (request.purpose == state::ListsPurpose::Outside && request.loaded_from &&
+      request.loaded_from == where.status_fingerprint())
+    return state::ListsLoad{std::unexpected(std::string()), true};
+  state::LoadedLists loaded;
+  if (request.purpose == state::ListsPurpose::OpenAmend) {
+    // Cancelling puts this copy back, so an index that cannot be read now
+    // must not be edited at all.
+    auto snapshot = where.snapshot_index();
+    if (!snapshot) return state::ListsLoad{std::unexpected(std::move(snapshot.error()))};
+    loaded.index_before_amend = std::move(*snapshot);
   }
+  loaded.from = where.status_fingerprint();
+  auto status = where.load_worktree_status(request.amend, stop);
+  if (!status) return state::ListsLoad{std::unexpected(std::move(status.error()))};
 
-  // Lists as they were (the watcher's news of the view's own change, say)
-  // keep the selection, the colours and the scroll; only a scroll past what
-  // the keys may reach comes back.
-  if (status->unstaged != view.unstaged || status->staged != view.staged) {
-    const ListAnchor unstaged = anchor_of(view.unstaged, view.unstaged_index, view.unstaged_list_scroll);
-    const ListAnchor staged = anchor_of(view.staged, view.staged_index, view.staged_list_scroll);
-    const std::optional<std::string> previous = view.selected_path;
-    view.unstaged = std::move(status->unstaged);
-    view.staged = std::move(status->staged);
-    view.read_untracked = std::move(read);
-    place(view.unstaged, unstaged, view.unstaged_index, view.unstaged_list_scroll);
-    place(view.staged, staged, view.staged_index, view.staged_list_scroll);
+  state::CommitViewState layout = make_commit_view({}, request.amend);
+  if (request.anchors)
+    arrange(layout, std::move(*status), *request.anchors);
+  else
+    layout = make_commit_view(std::move(*status), request.amend);
+  const std::vector<state::ListedFile> shown = keep_only_shown(layout);
+  auto read = read_listed(where, layout, shown, stop);
+  if (!read) return state::ListsLoad{std::unexpected(std::move(read.error()))};
+  (void)fill(layout, shown, *read);
+  loaded.status = repo::WorktreeStatus{std::move(layout.unstaged), std::move(layout.staged)};
+  loaded.cost = utils::cpu_time_used() - before;
+  return state::ListsLoad{std::move(loaded)};
+}
 
-    const auto& focused = view.staged_focus ? view.staged : view.unstaged;
-    const std::size_t index = view.staged_focus ? view.staged_index : view.unstaged_index;
-    view.selected_path = focused.empty() ? std::nullopt : std::optional(focused[index].path);
-    // The same file keeps its place even when it got shorter.
-    if (view.selected_path != previous) view.diff_scroll = 0;
+std::shared_ptr<state::ListsLoading> start_load(LoadRequest request, bool amended = false) {
+  auto job = std::make_shared<state::ListsLoading>();
+  job->purpose = request.purpose;
+  job->amended = amended;
+  job->result = utils::spawn_worker<state::ListsLoad>(
+      [request = std::move(request), stop = job->stop.token()] { return load(request, stop); }, tui::fatal);
+  return job;
+}
 
-    if (may_close && !view.amending && view.unstaged.empty() && view.staged.empty()) {
-      state.commit_view.reset();
-      state.set_status("all changes staged/unstaged");
-      return true;
+LoadRequest request_for(const state::CommitViewState& view, const repo::Repo& repo,
+                        state::ListsPurpose purpose) {
+  LoadRequest request{repo.place_only(), purpose, view.amending, std::nullopt, view.loaded_from};
+  if (view.loaded) request.anchors = anchors_of(view);
+  return request;
+}
+
+// A load outside an amend tells whether there are changes at all, which the
+// hotkey panel shows; an amend's right list is against HEAD's parent.
+void note_loaded_changes(state::State& state, const state::LoadedLists& loaded, bool amending) {
+  if (!amending)
+    note_changes(state, !loaded.status.unstaged.empty() || !loaded.status.staged.empty(), loaded.cost);
+}
+
+// Starts reading the files the screen shows that are not read yet, unless
+// a read under way reads them; a read of files no longer wanted is stopped.
+void read_shown(state::CommitViewState& view, const repo::Repo& repo) {
+  if (!view.loaded) return;
+  std::vector<state::ListedFile> wanted = keep_only_shown(view);
+  if (wanted.empty()) {
+    view.reading.reset();
+    return;
+  }
+  if (view.reading && view.reading->generation == view.generation &&
+      std::ranges::all_of(wanted, [&](const state::ListedFile& f) {
+        return std::ranges::find(view.reading->files, f) != view.reading->files.end();
+      }))
+    return;
+  std::vector<repo::Repo::FileToRead> asked;
+  for (const state::ListedFile& file : wanted) {
+    const repo::WorktreeFile* entry = entry_of(view, file);
+    asked.push_back({file.path, entry ? entry->kind : repo::ChangeKind::Modified, file.staged});
+  }
+  auto job = std::make_shared<state::FilesReading>();
+  job->files = std::move(wanted);
+  job->generation = view.generation;
+  job->result = utils::spawn_worker<state::FilesRead>(
+      [where = repo.place_only(), asked = std::move(asked), amend = view.amending, stop = job->stop.token()] {
+        return where.read_files(asked, amend, stop);
+      },
+      tui::fatal);
+  view.reading = std::move(job);
+}
+
+void close_empty(state::State& state, std::string_view message) {
+  state.commit_view.reset();
+  if (!message.empty()) state.set_status(std::string(message));
+}
+
+// Puts a view's first lists in; false when the view closed instead.
+bool put_first_lists(state::State& state, state::LoadedLists& loaded, state::ListsPurpose purpose) {
+  state::CommitViewState& view = *state.commit_view;
+  const bool empty = loaded.status.unstaged.empty() && loaded.status.staged.empty();
+  if (purpose == state::ListsPurpose::Open && empty) {
+    close_empty(state, "no changes to stage");
+    return false;
+  }
+  if (purpose == state::ListsPurpose::OpenConflicts && empty) {
+    close_empty(state, "conflicts remain - resolve and press Enter");
+    return false;
+  }
+  state::CommitViewState opened = make_commit_view(std::move(loaded.status), view.amending);
+  opened.loaded_from = std::move(loaded.from);
+  opened.index_before_amend = std::move(loaded.index_before_amend);
+  opened.resolved_sections = std::move(view.resolved_sections);
+  view = std::move(opened);
+  // The details search stays for when the details open again.
+  state.commit_details.reset();
+  return true;
+}
+
+// Puts reloaded lists in. Lists as they were (the watcher's news of the
+// view's own change, say) keep the selection, the colours and the scroll;
+// only a scroll past what the keys may reach comes back. False when the view
+// closed.
+bool put_reloaded_lists(state::State& state, state::LoadedLists& loaded, bool may_close,
+                        std::size_t preview_height) {
+  state::CommitViewState& view = *state.commit_view;
+  view.loaded_from = std::move(loaded.from);
+  repo::WorktreeStatus& status = loaded.status;
+  // What the view had read and the load did not (the selection moved
+  // meanwhile) is read again: the lists then compare whole.
+  const auto same = [&](const std::vector<repo::WorktreeFile>& now,
+                        const std::vector<repo::WorktreeFile>& was) {
+    if (now.size() != was.size()) return false;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (now[i].path != was[i].path || now[i].kind != was[i].kind) return false;
+      if (!now[i].unread && !was[i].unread && now[i] != was[i]) return false;
     }
-    show_selection(state, repo);
+    return true;
+  };
+  if (!same(status.unstaged, view.unstaged) || !same(status.staged, view.staged)) {
+    arrange(view, std::move(status), anchors_of(view));
+    ++view.generation;
+    view.reading.reset();
+    view.read_files.clear();
+    for (const bool staged : {false, true})
+      for (const repo::WorktreeFile& f : staged ? view.staged : view.unstaged)
+        if (!f.unread && f.kind != repo::ChangeKind::Conflicted) view.read_files.push_back({f.path, staged});
+    if (may_close && !view.amending && view.unstaged.empty() && view.staged.empty()) {
+      close_empty(state, "all changes staged/unstaged");
+      return false;
+    }
+    view.staging_highlight.reset();
+  } else {
+    // The same lists: what the load read fills what the view had not, and
+    // what the view read that the load did not (the selection moved
+    // meanwhile) is read again, as it may have changed since.
+    for (const bool staged : {false, true}) {
+      auto& now = staged ? status.staged : status.unstaged;
+      auto& was = staged ? view.staged : view.unstaged;
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        if (was[i].unread && !now[i].unread) {
+          was[i] = std::move(now[i]);
+          view.read_files.push_back({was[i].path, staged});
+        } else if (!was[i].unread && now[i].unread) {
+          repo::Repo::forget_file(was[i]);
+        }
+      }
+    }
+    ++view.generation;
+    view.reading.reset();
   }
   // The last hunk's first row at the top at most: a hunk taken away from
   // the end must not leave the preview showing nothing.
   view.diff_scroll = std::min(view.diff_scroll, viewport::compute_max_scroll(view, preview_height));
   return true;
+}
+
+// A finished load of the open view.
+void take_load(state::State& state, const repo::Repo& repo, state::ListsLoad load,
+               state::ListsPurpose purpose, bool amended, std::size_t preview_height) {
+  state::CommitViewState& view = *state.commit_view;
+  if (load.unchanged) return;
+  if (!load.lists) {
+    if (view.loaded && purpose != state::ListsPurpose::AfterCommit) return;  // the lists shown stay
+    if (purpose == state::ListsPurpose::OpenAmend) {
+      close_empty(state, "could not open commit for amend");
+    } else if (purpose == state::ListsPurpose::AfterCommit) {
+      close_empty(state, "");
+    } else {
+      close_empty(state, "failed to read the status: " + load.lists.error());
+    }
+    return;
+  }
+  state::LoadedLists& loaded = *load.lists;
+  note_loaded_changes(state, loaded, view.amending);
+  if (!view.loaded) {
+    if (!put_first_lists(state, loaded, purpose)) return;
+  } else {
+    const bool may_close = purpose == state::ListsPurpose::Outside
+                               ? !state.rebase_in_progress
+                               : purpose != state::ListsPurpose::AfterCommit;
+    if (!put_reloaded_lists(state, loaded, may_close, preview_height)) return;
+  }
+  if (purpose == state::ListsPurpose::AfterCommit) {
+    if (state.commit_view->unstaged.empty()) {
+      state.commit_view.reset();
+      return;
+    }
+    state.set_status(amended ? "amended successfully - more changes available"
+                             : "committed successfully - more changes available");
+  }
+  state.commit_view->conflict_context = repo.detect_conflict_context();
+  show_selection(state, repo);
+}
+
+// A finished read of the open view's files; true when it was put in.
+bool take_read(state::State& state, const repo::Repo& repo, state::FilesRead read,
+               const state::FilesReading& job) {
+  state::CommitViewState& view = *state.commit_view;
+  if (job.generation != view.generation) return false;
+  if (!read) {
+    state.set_status("failed to read the status: " + read.error());
+    return true;
+  }
+  const bool preview = fill(view, job.files, *read);
+  if (preview) update_staging_highlight(state);
+  read_shown(view, repo);
+  return true;
+}
+
+// Takes what has finished of the open view's load and read; true when the
+// screen changes.
+bool take_finished(state::State& state, const repo::Repo& repo, std::size_t preview_height) {
+  bool changed = false;
+  // The question of a discard keeps meaning what the user saw.
+  if (state.commit_view && state.commit_view->loading && !state.pending_discard) {
+    const std::shared_ptr<state::ListsLoading> job = state.commit_view->loading;
+    std::optional<state::ListsLoad> load;
+    switch (job->result.try_recv(load)) {
+      case utils::Poll::Empty:
+        break;
+      case utils::Poll::Message:
+        state.commit_view->loading.reset();
+        take_load(state, repo, std::move(*load), job->purpose, job->amended, preview_height);
+        changed = true;
+        break;
+      case utils::Poll::Disconnected:
+        // The worker ended without a word: the lists shown stay.
+        state.commit_view->loading.reset();
+        if (!state.commit_view->loaded) close_empty(state, "failed to read the status: the load ended");
+        changed = true;
+        break;
+    }
+  }
+  if (state.commit_view && state.commit_view->reading) {
+    const std::shared_ptr<state::FilesReading> job = state.commit_view->reading;
+    std::optional<state::FilesRead> read;
+    switch (job->result.try_recv(read)) {
+      case utils::Poll::Empty:
+        break;
+      case utils::Poll::Message:
+        state.commit_view->reading.reset();
+        changed |= take_read(state, repo, std::move(*read), *job);
+        break;
+      case utils::Poll::Disconnected:
+        state.commit_view->reading.reset();
+        break;
+    }
+  }
+  return changed;
+}
+
+// Whether anything under way can still be taken: a load waits while a
+// discard waits for its answer.
+bool takeable(const state::State& state) {
+  return state.commit_view &&
+         ((state.commit_view->loading && !state.pending_discard) || state.commit_view->reading);
+}
+
+// The view that waits for its first lists, with its load begun.
+void open_waiting(state::State& state, const repo::Repo& repo, state::ListsPurpose purpose) {
+  const bool amend = purpose == state::ListsPurpose::OpenAmend;
+  state::CommitViewState view = make_commit_view({}, amend);
+  view.loaded = false;
+  view.loading = start_load(LoadRequest{repo.place_only(), purpose, amend, std::nullopt, std::nullopt});
+  state.commit_view = std::move(view);
+}
+
+// Takes results until nothing is under way (tests and benchmarks).
+void finish(state::State& state, const repo::Repo& repo, std::size_t preview_height) {
+  (void)settle_staging(state, repo, preview_height, state::Clock::now() + std::chrono::seconds(120));
 }
 
 }  // namespace
@@ -195,52 +520,88 @@ state::CommitViewState make_commit_view(repo::WorktreeStatus status, bool amendi
   return view;
 }
 
-std::optional<LoadedLists> load_lists(const repo::Repo& repo, bool amend) {
-  const auto before = utils::cpu_time_used();
-  auto from = repo.status_fingerprint();
-  auto status = repo.load_worktree_status(amend);
-  if (!status) return std::nullopt;
-  return LoadedLists{std::move(*status), std::move(from), utils::cpu_time_used() - before};
+std::shared_ptr<state::ListsLoading> start_opening_load(const repo::Repo& repo) {
+  return start_load(
+      LoadRequest{repo.place_only(), state::ListsPurpose::Open, false, std::nullopt, std::nullopt});
 }
 
-// The view over what one load of the lists found; absent when the status
-// cannot be read, false when it found nothing and an empty view is not
-// wanted.
-std::optional<bool> open_over_load(state::State& state, const repo::Repo& repo, bool even_empty) {
-  auto loaded = load_lists(repo, false);
-  if (!loaded) return std::nullopt;
-  note_loaded_changes(state, *loaded, false);
-  if (!even_empty && loaded->status.unstaged.empty() && loaded->status.staged.empty()) return false;
-  state.commit_view = make_commit_view(std::move(loaded->status), false);
-  state.commit_view->loaded_from = std::move(loaded->from);
+Opened open_over_load(state::State& state, const repo::Repo& repo, state::ListsLoad load, bool even_empty) {
+  if (!load.lists) {
+    state.set_status("failed to read the status: " + load.lists.error());
+    return Opened::Failed;
+  }
+  state::LoadedLists& loaded = *load.lists;
+  note_loaded_changes(state, loaded, false);
+  if (!even_empty && loaded.status.unstaged.empty() && loaded.status.staged.empty())
+    return Opened::NothingToShow;
+  state.commit_view = make_commit_view(std::move(loaded.status), false);
+  state.commit_view->loaded_from = std::move(loaded.from);
+  state.commit_view->conflict_context = repo.detect_conflict_context();
   show_selection(state, repo);
-  return true;
+  return Opened::View;
+}
+
+void open_view_loading(state::State& state, const repo::Repo& repo, state::ListsPurpose purpose) {
+  open_waiting(state, repo, purpose);
+}
+
+void reload_in_background(state::State& state, const repo::Repo& repo, state::ListsPurpose purpose,
+                          bool amended) {
+  if (!state.commit_view) return;
+  state::CommitViewState& view = *state.commit_view;
+  if (view.loading) {
+    // Begun afresh, as it may have read before the change; what it was for
+    // stays, unless this is more: a commit's word or the view's own change
+    // outweigh the watcher's news.
+    const state::ListsPurpose running = view.loading->purpose;
+    amended = amended || view.loading->amended;
+    if (running != state::ListsPurpose::Outside && purpose != state::ListsPurpose::AfterCommit)
+      purpose = running;
+  }
+  if (!view.loaded) {
+    view.loading = start_load(
+        LoadRequest{repo.place_only(), purpose, view.amending, std::nullopt, std::nullopt}, amended);
+    return;
+  }
+  view.loading = start_load(request_for(view, repo, purpose), amended);
+}
+
+bool take_staging_results(state::State& state, const repo::Repo& repo, std::size_t preview_height) {
+  return take_finished(state, repo, preview_height);
+}
+
+bool settle_staging(state::State& state, const repo::Repo& repo, std::size_t preview_height,
+                    state::Clock::time_point deadline) {
+  // The results come on channels of their own: looked at every little while.
+  constexpr auto kStep = std::chrono::milliseconds(1);
+  bool changed = take_finished(state, repo, preview_height);
+  while (takeable(state) && state::Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::min<state::Clock::duration>(kStep, deadline - state::Clock::now()));
+    changed |= take_finished(state, repo, preview_height);
+  }
+  return changed;
+}
+
+bool staging_busy(const state::State& state) {
+  return state.commit_view && (state.commit_view->loading || state.commit_view->reading);
 }
 
 bool open_commit_view(state::State& state, const repo::Repo& repo) {
-  return open_over_load(state, repo, true).has_value();
+  open_waiting(state, repo, state::ListsPurpose::OpenAlways);
+  finish(state, repo, 12);
+  if (state.commit_view && state.commit_view->loaded) return true;
+  state.commit_view.reset();
+  return false;
 }
 
-std::optional<bool> open_commit_view_over_changes(state::State& state, const repo::Repo& repo) {
-  return open_over_load(state, repo, false);
-}
-
-bool lists_outdated(const state::CommitViewState& view, const repo::Repo& repo) {
-  return !view.loaded_from || view.loaded_from != repo.status_fingerprint();
-}
-
-bool refresh_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height) {
-  return reload_lists(state, repo, preview_height, true);
-}
-
-void reload_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height) {
-  // A stopped rebase is continued or aborted only by the user's own key.
-  (void)reload_lists(state, repo, preview_height, !state.rebase_in_progress);
+void refresh_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height) {
+  reload_in_background(state, repo, state::ListsPurpose::Reload);
+  finish(state, repo, preview_height);
 }
 
 void show_selection(state::State& state, const repo::Repo& repo) {
   if (!state.commit_view) return;
-  read_shown_untracked(*state.commit_view, repo);
+  read_shown(*state.commit_view, repo);
   update_staging_highlight(state);
 }
 

@@ -1,11 +1,21 @@
 #pragma once
-// The staging view's record and lists: opening the view, reloading its
-// lists after a change and colouring the selected file. Its keys are in
-// commit_view.cpp, the changes they make in commit_view_changes.hpp, and the
-// geometry that keys and screen share in viewport/staging_geometry.hpp.
+// The staging view's record and lists: opening the view, loading its lists
+// and reading the files the screen shows, on other threads, and colouring
+// the selected file. Its keys are in commit_view.cpp, the changes they make
+// in commit_view_changes.hpp, and the geometry that keys and screen share in
+// viewport/staging_geometry.hpp.
+//
+// Nothing here waits on the disk or on git: a load of the lists, or a read
+// of the files that came into view, runs on another thread while the keys
+// go on acting on what is shown, and its result is taken by the loop
+// (take_staging_results). A load or read no one wants any more is stopped,
+// its git with it.
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "repo/repo.hpp"
 #include "state/state.hpp"
@@ -19,43 +29,51 @@ namespace action {
 // list.
 state::CommitViewState make_commit_view(repo::WorktreeStatus status, bool amending);
 
-// The lists with what they were loaded from in the git directory, taken
-// before the load so that a change made meanwhile tells as one; absent when
-// the status cannot be read.
-struct LoadedLists {
-  repo::WorktreeStatus status;
-  std::optional<repo::StatusFingerprint> from;
-  std::chrono::nanoseconds cost{};  // processor time the load took
-};
-std::optional<LoadedLists> load_lists(const repo::Repo& repo, bool amend);
+// Starts a load of the lists on another thread for a view that is not open
+// yet (start-up's look for changes): the files a new view would show are read
+// with them.
+std::shared_ptr<state::ListsLoading> start_opening_load(const repo::Repo& repo);
 
-// Opens the view (not amending) with the selected file read and coloured;
-// false, changing nothing, when the status cannot be read.
+// What a finished opening load did.
+enum class Opened : std::uint8_t { View, NothingToShow, Failed };
+// Opens the view over an opening load's lists when they hold anything (or
+// always, with `even_empty`); the status says why when the status cannot be
+// read.
+Opened open_over_load(state::State& state, const repo::Repo& repo, state::ListsLoad load, bool even_empty);
+
+// Opens the view at once, waiting for its lists, which load on another
+// thread: for Tab (purpose Open), a (OpenAmend, after the index is copied)
+// and a stopped rebase (OpenAlways). Its keys Tab, Esc, q and Ctrl-c close it
+// meanwhile, stopping the load.
+void open_view_loading(state::State& state, const repo::Repo& repo, state::ListsPurpose purpose);
+
+// Loads the open view's lists again on another thread, for the purpose
+// (the view's own change, the watcher's news, a commit). A load already
+// under way is stopped and begun afresh, keeping what it was for.
+void reload_in_background(state::State& state, const repo::Repo& repo, state::ListsPurpose purpose,
+                          bool amended = false);
+
+// The loop's part: takes a finished load or read of the open view and puts
+// it in (a load waits while a discard waits for its answer, so that the
+// question keeps meaning what the user saw), then starts the reads the
+// screen now needs. True when the screen changes.
+bool take_staging_results(state::State& state, const repo::Repo& repo, std::size_t preview_height);
+// Takes results as they come until the deadline, or until nothing is under
+// way; true when the screen changed.
+bool settle_staging(state::State& state, const repo::Repo& repo, std::size_t preview_height,
+                    state::Clock::time_point deadline);
+// Whether the open view waits on another thread.
+bool staging_busy(const state::State& state);
+
+// The view opened and its lists loaded before returning (tests and
+// benchmarks): false, changing nothing, when the status cannot be read.
 bool open_commit_view(state::State& state, const repo::Repo& repo);
-// The same only when the lists hold anything, from the one load that tells:
-// true when the view opened, false when there is nothing to show; absent
-// when the status cannot be read.
-std::optional<bool> open_commit_view_over_changes(state::State& state, const repo::Repo& repo);
+// The open view's lists loaded again, before returning.
+void refresh_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height);
 
-// Whether anything the open view's lists were loaded from in the git
-// directory has changed since (the index, HEAD, ...): the news of a change
-// there that is not the view's own.
-bool lists_outdated(const state::CommitViewState& view, const repo::Repo& repo);
-
-// Reloads the unstaged and staged lists of the open view (amend mode as the
-// view has it). Each list keeps its selected file where it still holds it,
-// on the same row of its window, else its index within the list; the
-// selected file keeps its scroll, as far as the keys' limit for a preview of
-// this height goes (viewport::diff_viewport_height). Closes the view, with "all
-// changes staged/unstaged", when nothing is left outside an amend. False,
-// keeping the lists, when the status cannot be read.
-bool refresh_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height);
-// The same after a change made elsewhere (the watcher's news), except that
-// the view of a stopped rebase stays open with nothing left in it.
-void reload_commit_view(state::State& state, const repo::Repo& repo, std::size_t preview_height);
-// After the selection or a list's window moved: reads the untracked files
-// the screen now shows (untracked files are listed unread), lets go of the
-// lines of those it no longer shows, and colours the selected file afresh.
+// After the selection or a list's window moved: lets go of what was read of
+// the files the screen no longer shows, starts reading those it now shows,
+// and colours the selected file afresh.
 void show_selection(state::State& state, const repo::Repo& repo);
 // Rebuilds the syntax colouring of the file selected in the open view: of
 // its hunks only the first rows, the rest as the preview reaches them.

@@ -6,42 +6,12 @@
 #include "action/git_runs.hpp"
 #include "action/hotkey_panel.hpp"
 #include "tui/fatal.hpp"
-#include "utils/cpu_time.hpp"
 #include "utils/worker.hpp"
 
 namespace action {
 
-std::optional<bool> look_for_changes(state::State& state, const repo::Repo& repo) {
-  const auto before = utils::cpu_time_used();
-  const auto changes = repo.look_for_changes();
-  if (changes) {
-    note_changes(state, *changes, utils::cpu_time_used() - before);
-    return *changes;
-  }
-  state.set_status("failed to read the status: " + changes.error());
-  return std::nullopt;
-}
-
-std::optional<bool> open_view_over_changes(state::State& state, const repo::Repo& repo) {
-  // One load of the lists tells whether there is anything and shows it: a
-  // look for changes first would list the untracked files twice.
-  if (const auto opened = open_commit_view_over_changes(state, repo)) return opened;
-  // Only the look says why the status cannot be read.
-  const auto changes = look_for_changes(state, repo);
-  if (!changes || !*changes) return changes;
-  if (!open_commit_view(state, repo)) return std::nullopt;
-  return true;
-}
-
 void open_staging_view(state::State& state, const repo::Repo& repo) {
-  const auto opened = open_view_over_changes(state, repo);
-  if (!opened) return;
-  if (!*opened) {
-    state.set_status("no changes to stage");
-    return;
-  }
-  // The details search stays for when the details open again.
-  state.commit_details.reset();
+  open_view_loading(state, repo, state::ListsPurpose::Open);
 }
 
 void open_amend_view(state::State& state, const repo::Repo& repo) {
@@ -60,19 +30,9 @@ void open_amend_view(state::State& state, const repo::Repo& repo) {
     state.set_status("cannot amend: merge commits can't be amended");
     return;
   }
-  // Cancelling puts this copy back, so an index that cannot be read now
-  // must not be edited at all.
-  auto before = repo.snapshot_index();
-  auto loaded = before ? load_lists(repo, true) : std::nullopt;
-  if (!loaded) {
-    state.set_status("could not open commit for amend");
-    return;
-  }
-  state.commit_view = make_commit_view(std::move(loaded->status), true);
-  state.commit_view->loaded_from = std::move(loaded->from);
-  state.commit_view->index_before_amend = std::move(*before);
-  show_selection(state, repo);
-  state.commit_details.reset();
+  // The index is copied before the lists load, so that cancelling can put
+  // it back.
+  open_view_loading(state, repo, state::ListsPurpose::OpenAmend);
   state.set_status("amending HEAD — edit staging, c to commit, esc to cancel");
 }
 

@@ -151,12 +151,12 @@ void Action::execute_rebase_in_progress_mode(state::State& state, repo::Repo& re
       } else if (!run) {
         // Stopped again, on the next commit or the same one: its conflicts
         // in the view, as at the first stop.
-        if (stopped_mid_rebase(run.error(), repo)) open_commit_view_for_conflicts(state, repo);
         // A stop with nothing to show (or none at all) stays here: the user
         // resolves outside and tries again.
-        if (state.commit_view && state.commit_view->unstaged.empty() && state.commit_view->staged.empty())
-          state.commit_view.reset();
-        if (!state.commit_view) state.set_status("conflicts remain - resolve and press Enter");
+        if (stopped_mid_rebase(run.error(), repo))
+          open_commit_view_for_conflicts(state, repo, true);
+        else
+          state.set_status("conflicts remain - resolve and press Enter");
       } else {
         end_rebase(state);
         state.set_status("rebase complete");
@@ -203,12 +203,11 @@ void abort_rebase(state::State& state, const repo::Repo& repo) {
   state.reload_log();
 }
 
-void open_commit_view_for_conflicts(state::State& state, const repo::Repo& repo) {
+void open_commit_view_for_conflicts(state::State& state, const repo::Repo& repo, bool closes_when_empty) {
   // The log shows where the rebase stopped.
   state.reload_log();
-  // Unreadable: the rebase stays stopped and the status bar says how to go on.
-  if (!open_commit_view(state, repo)) return;
-  state.commit_details.reset();
+  open_view_loading(state, repo,
+                    closes_when_empty ? state::ListsPurpose::OpenConflicts : state::ListsPurpose::OpenAlways);
   state.set_status("conflicts - use 1/2 to select side, S to stage when resolved");
 }
 

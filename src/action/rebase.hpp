@@ -21,8 +21,11 @@ void start_rebase(state::State& state, const repo::Repo& repo);
 void continue_rebase(state::State& state, const repo::Repo& repo);
 // Aborts the stopped rebase, whatever git makes of it, and ends the road.
 void abort_rebase(state::State& state, const repo::Repo& repo);
-// Opens the staging view on the conflicts of a stopped rebase.
-void open_commit_view_for_conflicts(state::State& state, const repo::Repo& repo);
+// Opens the staging view on the conflicts of a stopped rebase, at once while
+// its lists load; with `closes_when_empty` (Enter in the waiting log) a stop
+// that leaves nothing to show closes it again and says conflicts remain.
+void open_commit_view_for_conflicts(state::State& state, const repo::Repo& repo,
+                                    bool closes_when_empty = false);
 // Selects the commit the branch points at.
 void jump_cursor_to_branch_tip(state::State& state, const repo::Repo& repo, std::string_view branch);
 

@@ -115,26 +115,7 @@ bool poll_task(std::optional<state::Task<Result>>& task, Session& s, std::string
   return true;
 }
 
-// The staging view's lists after a change made elsewhere: a git add or a
-// commit in another terminal. The news of the view's own write, which
-// loaded the lists as it made it, finds nothing in the git directory changed
-// since that load and loads nothing.
-void reload_staging_view(Session& s) {
-  if (!s.state.commit_view) {
-    s.staging_reload_owed = false;
-    return;
-  }
-  if (s.state.pending_discard) {
-    s.staging_reload_owed = true;
-    return;
-  }
-  s.staging_reload_owed = false;
-  if (!action::lists_outdated(*s.state.commit_view, s.repo)) return;
-  action::reload_commit_view(s.state, s.repo, viewport::diff_viewport_height(s.terminal));
-}
-
 void after_key(Session& s) {
-  if (s.staging_reload_owed) reload_staging_view(s);
   incremental_search(s.state, s.repo);
   viewport::bring_selection_into_view(s.state, log_rows(s));
   grow_log_near_end(s.state, s.repo, s.loader);
@@ -142,15 +123,43 @@ void after_key(Session& s) {
 
 }  // namespace
 
-void show_first_frame(Session& s) {
-  // Uncommitted work is what the user most likely came for. A status that
-  // cannot be read is told at once, not first when Tab is pressed.
-  (void)action::open_view_over_changes(s.state, s.repo);
+Pass show_first_frame(Session& s) {
+  // Uncommitted work is what the user most likely came for: the look for
+  // changes decides the first view. It runs on another thread, so that q and
+  // Ctrl-c quit meanwhile (a filter git runs may never end); other keys wait
+  // for the first view. After a while the log is drawn, saying what it waits
+  // for.
+  const std::shared_ptr<state::ListsLoading> look = action::start_opening_load(s.repo);
+  const auto began = state::Clock::now();
+  std::optional<state::Clock::time_point> said;
+  std::optional<state::ListsLoad> found = look->result.recv_for(FIRST_KEYS_WAIT);
+  while (!found) {
+    if (look->result.try_recv(found) != utils::Poll::Empty) break;
+    const auto now = state::Clock::now();
+    if (now - began >= FIRST_VIEW_PATIENCE && (!said || now - *said >= std::chrono::seconds(1))) {
+      s.state.set_status("looking for changes with git status (q quits)", now);
+      said = now;
+      adjust_and_draw(s);
+    }
+    auto polled = s.events.poll_event(STAGING_POLL);
+    if (!polled) tui::fatal("failed to read from the terminal: " + polled.error());
+    if (!*polled) continue;
+    if (const auto command = from_event(**polled);
+        command && (command->kind == action::Action::Quit || command->kind == action::Action::Interrupt))
+      return Pass::Quit;
+    if (std::holds_alternative<tui::ResizeEvent>(**polled) && said) adjust_and_draw(s);
+    s.early_events.push_back(std::move(**polled));
+  }
+  if (said) s.state.status_message.reset();
+  // A status that cannot be read is told at once, not first when Tab is
+  // pressed.
+  if (found) (void)action::open_over_load(s.state, s.repo, std::move(*found), false);
   const tui::Size size = viewport::terminal_size(s.terminal);
   viewport::center_view_on_selected_row(s.state, size);
   // A terminal taller than what opening the view coloured shows the rest coloured too.
   action::highlight_staging_window(s.state, size);
   draw(s);
+  return Pass::Drew;
 }
 
 Pass run_pass(Session& s, std::chrono::milliseconds wait) {
@@ -166,9 +175,13 @@ Pass run_pass(Session& s, std::chrono::milliseconds wait) {
     } else {
       s.loader.request(s.repo);
       action::changes_outdated(s.state);
-      reload_staging_view(s);
+      // A git add or a commit in another terminal. The news of the view's
+      // own write, which loaded the lists as it made it, finds nothing in
+      // the git directory changed since that load and loads nothing.
+      action::reload_in_background(s.state, s.repo, state::ListsPurpose::Outside);
     }
   }
+  changed |= action::take_staging_results(s.state, s.repo, viewport::diff_viewport_height(s.terminal));
   const bool pushing = s.state.push_task.has_value(), fetching = s.state.fetch_task.has_value();
   changed |= poll_task(s.state.push_task, s, "push failed: thread died");
   changed |= poll_task(s.state.fetch_task, s, "fetch failed: thread died");
@@ -178,7 +191,16 @@ Pass run_pass(Session& s, std::chrono::milliseconds wait) {
   if (reloaded) s.state.panel_facts.reset();
   changed |= action::keep_panel_facts(s.state, s.repo, state::Clock::now());
 
-  auto polled = s.events.poll_event(wait);
+  // While the staging view waits on another thread, its results are taken
+  // soon after they come.
+  if (action::staging_busy(s.state)) wait = std::min(wait, STAGING_POLL);
+  std::expected<std::optional<tui::Event>, std::string> polled = std::optional<tui::Event>();
+  if (!s.early_events.empty()) {
+    polled = std::optional(std::move(s.early_events.front()));
+    s.early_events.pop_front();
+  } else {
+    polled = s.events.poll_event(wait);
+  }
   if (!polled) tui::fatal("failed to read from the terminal: " + polled.error());
   if (!*polled) {
     if (!changed) return Pass::Idle;
@@ -193,7 +215,12 @@ Pass run_pass(Session& s, std::chrono::milliseconds wait) {
     action::paste_into_prompt(s.state, paste->text);
     after_key(s);
   } else if (const std::optional<action::Action> command = from_event(**polled)) {
+    const auto pressed = state::Clock::now();
     if (execute_key(s, *command)) return Pass::Quit;
+    // What the key started on another thread is shown in the key's own
+    // frame when it comes within the frame's time; otherwise later.
+    (void)action::settle_staging(s.state, s.repo, viewport::diff_viewport_height(s.terminal),
+                                 pressed + KEY_SETTLE);
     after_key(s);
   }
   adjust_and_draw(s);

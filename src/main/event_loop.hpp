@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -39,23 +40,38 @@ struct Session {
   tui::EventSource& events;
   utils::Receiver<watcher::Message>& watcher;
   LogLoader loader = {};
-  // The watcher's news came while a discard waited for its y: the staging
-  // view reloads once that key is taken, so the dialog keeps meaning what
-  // the user saw.
-  bool staging_reload_owed = false;
   std::optional<TipAfterLoad> tip_after_load = std::nullopt;
+  // Events that came while the look for changes decided the first view,
+  // for the passes after it.
+  std::deque<tui::Event> early_events = {};
 };
 
-// Opens the staging view when the work tree or the index has changes,
-// centres the selection and draws the first frame, its diff coloured as far
-// down as the terminal shows it.
-void show_first_frame(Session& session);
+// While the staging view waits on another thread, how long a pass waits for
+// the terminal at most, so that the view's results are taken soon.
+inline constexpr std::chrono::milliseconds STAGING_POLL{5};
+// How long a key's own frame waits for what the key started on another
+// thread (the lists loaded again after a change, the file that came into
+// view read): within a frame's time it is shown at once, never later than
+// that.
+inline constexpr std::chrono::milliseconds KEY_SETTLE{12};
+// How long the look for changes at start-up may take before the log is
+// drawn behind it, saying what it waits for, and before q and Ctrl-c are
+// looked for.
+inline constexpr std::chrono::milliseconds FIRST_VIEW_PATIENCE{1000};
+inline constexpr std::chrono::milliseconds FIRST_KEYS_WAIT{100};
 
 enum class Pass {
   Idle,  // nothing happened, nothing drawn
   Drew,
   Quit,
 };
+
+// Opens the staging view when the work tree or the index has changes,
+// centres the selection and draws the first frame, its diff coloured as far
+// down as the terminal shows it. The look for changes runs on another
+// thread: q and Ctrl-c quit meanwhile (Pass::Quit), and once it has taken
+// FIRST_VIEW_PATIENCE the log is drawn saying what it waits for.
+Pass show_first_frame(Session& session);
 
 Pass run_pass(Session& session, std::chrono::milliseconds wait = EVENT_WAIT);
 

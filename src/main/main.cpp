@@ -81,7 +81,10 @@ int main(int argc, char** argv) {
   utils::Receiver<watcher::Message> changes = watcher::watch_git_dir(repo.git_dir, repo.common_dir);
 
   app::Session session{state, repo, terminal, *tty, changes};
-  app::show_first_frame(session);
+  if (app::show_first_frame(session) == app::Pass::Quit) {
+    tui::restore_terminal();
+    return 0;
+  }
   // After the first frame, which needs none of it, and before any thread
   // that could highlight: the highlighter's process-wide set-up. The
   // watcher thread touches neither Qt nor the environment.

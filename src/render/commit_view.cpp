@@ -19,6 +19,8 @@ using tui::Span;
 using tui::Style;
 
 constexpr Style kHint{.fg = Color::DarkGray};
+// What stands where the lists, or a file's hunks, are still being read.
+constexpr std::string_view kLoading = "loading…";
 constexpr std::uint16_t kPanelsHeight = 8;
 constexpr std::uint16_t kDialogHeight = 5;
 constexpr int kDialogWidth = 50;
@@ -41,12 +43,13 @@ Color kind_colour(repo::ChangeKind kind) {
   return Color::White;
 }
 
-// " Title (n) ", built by appending: gcc 12 misreads the chain of + here.
-std::string panel_title(std::string_view title, std::size_t count) {
+// " Title (n) ", built by appending: gcc 12 misreads the chain of + here;
+// " Title (…) " while the lists load.
+std::string panel_title(std::string_view title, std::size_t count, bool loaded) {
   std::string text(" ");
   text.append(title);
   text.append(" (");
-  text.append(std::to_string(count));
+  text.append(loaded ? std::to_string(count) : "…");
   text.append(") ");
   return text;
 }
@@ -158,11 +161,11 @@ std::string_view staged_hint(const state::CommitViewState& view, bool rebase) {
 void render_file_list_panel(tui::Buffer& buffer, tui::Rect area, std::string_view title,
                             const std::vector<repo::WorktreeFile>& files, std::size_t selected,
                             std::size_t scroll, bool focused, std::optional<std::string_view> hint,
-                            const std::map<std::string, std::size_t>* resolved) {
+                            const std::map<std::string, std::size_t>* resolved, bool loaded) {
   if (area.is_empty()) return;
   const tui::Block block{.borders = tui::Borders::ALL,
                          .border_style = Style{.fg = focused ? Color::White : Color::DarkGray},
-                         .title_top = Line(Span(panel_title(title, files.size())))};
+                         .title_top = Line(Span(panel_title(title, files.size(), loaded)))};
   block.render(area, buffer);
   const tui::Rect inside = block.inner(area);
   tui::Rect list = inside;
@@ -172,7 +175,7 @@ void render_file_list_panel(tui::Buffer& buffer, tui::Rect area, std::string_vie
     tui::Paragraph(Line(Span(*hint, kHint))).render(parts[1], buffer);
   }
   if (files.empty()) {
-    tui::Paragraph(Line(Span("No files", kHint))).render(list, buffer);
+    tui::Paragraph(Line(Span(loaded ? "No files" : kLoading, kHint))).render(list, buffer);
     return;
   }
   tui::Table table{.widths = {tui::Constraint::percentage(75), tui::Constraint::percentage(25)},
@@ -190,7 +193,8 @@ void render_commit_view(tui::Buffer& buffer, tui::Rect area, const state::Commit
   const tui::Rect preview = split[0];
   const auto panels =
       tui::split_horizontal(split[1], {tui::Constraint::percentage(50), tui::Constraint::percentage(50)});
-  const repo::ConflictContext context = repo.detect_conflict_context();
+  const repo::ConflictContext context =
+      view.conflict_context ? *view.conflict_context : repo.detect_conflict_context();
   const bool rebase = state.rebase_in_progress;
 
   std::string title = " No file selected ";
@@ -205,7 +209,9 @@ void render_commit_view(tui::Buffer& buffer, tui::Rect area, const state::Commit
                                 kHint))};
   if (!preview.is_empty()) block.render(preview, buffer);
   const tui::Rect inner = block.inner(preview);
-  if (const auto shown = viewport::shown_file(view))
+  if (!view.loaded)
+    tui::Paragraph(Line(Span(kLoading, kHint))).render(inner, buffer);
+  else if (const auto shown = viewport::shown_file(view))
     render_diff_preview(buffer, inner, *shown->file, shown->from_unstaged, context, view);
   else
     tui::Paragraph(Line(Span("Select a file from the lists below to view its diff", kHint)))
@@ -213,10 +219,10 @@ void render_commit_view(tui::Buffer& buffer, tui::Rect area, const state::Commit
 
   render_file_list_panel(buffer, panels[0], rebase ? "Conflicts" : "Unstaged", view.unstaged,
                          view.unstaged_index, view.unstaged_list_scroll, !view.staged_focus,
-                         unstaged_hint(rebase), nullptr);
+                         unstaged_hint(rebase), nullptr, view.loaded);
   render_file_list_panel(buffer, panels[1], staged_title(view, rebase), view.staged, view.staged_index,
                          view.staged_list_scroll, view.staged_focus, staged_hint(view, rebase),
-                         &view.resolved_sections);
+                         &view.resolved_sections, view.loaded);
 
   render_toast(buffer, area, state, now);
   if (state.pending_discard)

@@ -22,9 +22,10 @@ void render_commit_view(tui::Buffer& buffer, tui::Rect area, const state::Commit
 
 // One bordered list of files with its title, a 5-row window from `scroll`
 // and an optional hint row; the selected row is marked only while focused.
+// Until its lists are `loaded` it says so.
 void render_file_list_panel(tui::Buffer& buffer, tui::Rect area, std::string_view title,
                             const std::vector<repo::WorktreeFile>& files, std::size_t selected,
                             std::size_t scroll, bool focused, std::optional<std::string_view> hint,
-                            const std::map<std::string, std::size_t>* resolved);
+                            const std::map<std::string, std::size_t>* resolved, bool loaded = true);
 
 }  // namespace render

@@ -258,9 +258,11 @@ void render_hunk_rows(tui::Buffer& buffer, tui::Rect inner, const repo::Worktree
   if (inner.is_empty()) return;
   const std::vector<repo::Hunk>& hunks = from_unstaged ? file.unstaged_hunks : file.staged_hunks;
   if (hunks.empty()) {
-    draw_row(buffer, inner, 0,
-             tui::Line(tui::Span(from_unstaged ? "No unstaged changes" : "No staged changes",
-                                 tui::Style{.fg = tui::Color::DarkGray})));
+    // Not read yet: read on another thread now that it is shown.
+    const std::string_view text = file.unread     ? "loading…"
+                                  : from_unstaged ? "No unstaged changes"
+                                                  : "No staged changes";
+    draw_row(buffer, inner, 0, tui::Line(tui::Span(text, tui::Style{.fg = tui::Color::DarkGray})));
     return;
   }
   const state::StagingHighlight* colouring = colouring_of(view);

@@ -8,11 +8,14 @@
 // drawn with U+FFFD where it cannot be read, but every write names the file
 // as git does, so nothing git would commit stays hidden.
 
+#include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "repo/git_cli.hpp"
 #include "repo/git_handle.hpp"
 
 namespace repo {
@@ -55,10 +58,35 @@ WorktreeSide worktree_side(git_repository* repo, git_index* index, const FilterD
 // untracked files, every one of them, only when asked.
 git_status_options change_status_options(bool untracked);
 
-// git's listing of the untracked files, not ignored, as `git status -uall`
-// lists them: NUL-separated paths, sorted by their bytes.
-std::vector<std::string> untracked_listing_command();
-// Whether a path of that listing is one to list: any that names a file.
+// Whether a listed path is one to list: any that names a file.
 bool is_listed_name(std::string_view path);
+
+// One change as git status lists it: which side of a tracked path changed
+// ('M', 'A', 'D' or 'T' for the index against HEAD and for the work tree
+// against the index; '.' for a side that did not), an untracked path, or a
+// conflicted one.
+struct ListedChange {
+  enum class Kind : std::uint8_t { Tracked, Untracked, Conflicted };
+  std::string path;
+  Kind kind = Kind::Tracked;
+  char staged = '.';
+  char worktree = '.';
+  friend bool operator==(const ListedChange&, const ListedChange&) = default;
+};
+
+// git's listing of every change: index and work tree compared, no renames,
+// ignored files and submodules left out, the files a sparse checkout skips
+// left alone, filters run; the untracked files, every one of them, only when
+// asked. Optional locks are off, so that the index is never written behind
+// the program's back.
+std::vector<std::string> status_listing_command(bool untracked);
+// The changes of that listing (git status --porcelain=v2 -z) in its order:
+// the tracked and conflicted paths sorted by their bytes, then the
+// untracked ones likewise. Absent when the text is no such listing.
+std::optional<std::vector<ListedChange>> parse_status_listing(std::string_view listing);
+// That listing, run; absent when git cannot give it (or the stop request
+// ended it).
+std::optional<std::vector<ListedChange>> list_changes_with_git(const GitPlace& place, bool untracked,
+                                                               std::stop_token stop = {});
 
 }  // namespace repo

@@ -54,8 +54,9 @@ struct WorktreeFile {
   std::size_t additions = 0;  // for a conflicted file: the number of sections
   std::size_t deletions = 0;
   ChangeKind kind = ChangeKind::Modified;
-  // An untracked file is listed without reading it: until
-  // Repo::read_untracked_file fills it, it has no hunks and no counts.
+  // Listed without reading the file: until Repo::fill_file fills it with
+  // what Repo::read_files read, it has no hunks and no counts. A conflicted
+  // file is listed with its sections.
   bool unread = false;
   friend bool operator==(const WorktreeFile&, const WorktreeFile&) = default;
 };

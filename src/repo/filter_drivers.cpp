@@ -125,10 +125,12 @@ std::optional<std::string> filter_driver_at(git_repository* repo, const std::str
   return FilterDrivers::read(repo).driver_for(repo, path);
 }
 
-std::optional<HunksByPath> git_worktree_hunks(const GitPlace& place, const std::vector<std::string>& paths) {
+std::optional<HunksByPath> git_worktree_hunks(const GitPlace& place, const std::vector<std::string>& paths,
+                                              std::stop_token stop) {
   if (paths.empty()) return HunksByPath{};
   auto out = run_git_output(
-      diff_args({"--src-prefix=a/", "--dst-prefix=b/", "-U3", "--inter-hunk-context=0"}, paths), place);
+      diff_args({"--src-prefix=a/", "--dst-prefix=b/", "-U3", "--inter-hunk-context=0"}, paths), place, {},
+      stop);
   if (!out) return std::nullopt;
   const std::set<std::string_view> asked(paths.begin(), paths.end());
   HunksByPath hunks;
@@ -163,10 +165,11 @@ bool git_sees_worktree_change(const GitPlace& place, const std::vector<std::stri
 }
 
 std::optional<std::set<std::string>> git_worktree_changes(const GitPlace& place,
-                                                          const std::vector<std::string>& paths) {
+                                                          const std::vector<std::string>& paths,
+                                                          std::stop_token stop) {
   std::set<std::string> changed;
   if (paths.empty()) return changed;
-  auto out = run_git_output(diff_args({"--name-only", "-z"}, paths), place);
+  auto out = run_git_output(diff_args({"--name-only", "-z"}, paths), place, {}, stop);
   if (!out) return std::nullopt;
   for (std::size_t pos = 0; pos < out->size();) {
     const std::size_t nul = out->find('\0', pos);

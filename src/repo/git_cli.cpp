@@ -146,7 +146,9 @@ std::expected<std::string, GitFailure> run(const std::string& program, const std
 
 std::expected<std::string, GitFailure> run_git_program_output(const std::string& program,
                                                               const std::vector<std::string>& args,
-                                                              const GitPlace& place, const GitEnv& added) {
+                                                              const GitPlace& place, const GitEnv& added,
+                                                              std::stop_token stop) {
+  (void)stop;
   return run(program, args, place, added, false);
 }
 
@@ -159,20 +161,21 @@ std::expected<void, GitFailure> run_git_to_completion(const std::vector<std::str
 
 std::expected<void, GitFailure> run_git_program(const std::string& program,
                                                 const std::vector<std::string>& args, const GitPlace& place,
-                                                const GitEnv& added) {
-  auto run = run_git_program_output(program, args, place, added);
+                                                const GitEnv& added, std::stop_token stop) {
+  auto run = run_git_program_output(program, args, place, added, stop);
   if (!run) return std::unexpected(std::move(run.error()));
   return {};
 }
 
 std::expected<std::string, GitFailure> run_git_output(const std::vector<std::string>& args,
-                                                      const GitPlace& place, const GitEnv& added) {
-  return run_git_program_output("git", args, place, added);
+                                                      const GitPlace& place, const GitEnv& added,
+                                                      std::stop_token stop) {
+  return run_git_program_output("git", args, place, added, stop);
 }
 
 std::expected<void, GitFailure> run_git(const std::vector<std::string>& args, const GitPlace& place,
-                                        const GitEnv& added) {
-  return run_git_program("git", args, place, added);
+                                        const GitEnv& added, std::stop_token stop) {
+  return run_git_program("git", args, place, added, stop);
 }
 
 std::expected<void, std::string> discard_tracked_file(const GitPlace& place, const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,13 +61,13 @@ bool tells_of_conflict(std::string_view error_output);
 // Runs git with the arguments on the place. Exit status 0 is success; any
 // other status or an end by a signal is a failure.
 std::expected<void, GitFailure> run_git(const std::vector<std::string>& args, const GitPlace& place,
-                                        const GitEnv& added = {});
+                                        const GitEnv& added = {}, std::stop_token stop = {});
 
 // The same with another program in git's place, so the failure rules can be
 // exercised with exact output.
 std::expected<void, GitFailure> run_git_program(const std::string& program,
                                                 const std::vector<std::string>& args, const GitPlace& place,
-                                                const GitEnv& added = {});
+                                                const GitEnv& added = {}, std::stop_token stop = {});
 
 // The same run for a command that must not stop half-way when this program
 // ends before it (a push, a fetch): the command goes on to its end in its
@@ -76,11 +77,12 @@ std::expected<void, GitFailure> run_git_to_completion(const std::vector<std::str
 
 // The same run, giving git's standard output on success.
 std::expected<std::string, GitFailure> run_git_output(const std::vector<std::string>& args,
-                                                      const GitPlace& place, const GitEnv& added = {});
+                                                      const GitPlace& place, const GitEnv& added = {},
+                                                      std::stop_token stop = {});
 std::expected<std::string, GitFailure> run_git_program_output(const std::string& program,
                                                               const std::vector<std::string>& args,
-                                                              const GitPlace& place,
-                                                              const GitEnv& added = {});
+                                                              const GitPlace& place, const GitEnv& added = {},
+                                                              std::stop_token stop = {});
 
 // git's reason from its standard error, decoded lossily: the first line
 // that begins, after blanks, with "error:", "fatal:" or "!" (from there on;

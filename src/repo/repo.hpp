@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,7 @@ class Repo {
     return place;
   }
 
-  // ---- Work-tree status and diffs (status.cpp, status_changes.cpp, status_diff.cpp) ----
+  // ---- Work-tree status and diffs (status.cpp, status_changes.cpp, status_diff.cpp, status_read.cpp) ----
 
   // The hunks of a diff with the numbers of their '+' and '-' lines.
   struct DiffHunks {
@@ -167,13 +168,16 @@ class Repo {
   };
 
   // The unstaged list (conflicted files, work tree against the index,
-  // untracked files, unread) and the staged list (index against HEAD, or in
-  // amend mode against HEAD's first parent), each sorted by path bytes. Paths
-  // that are not UTF-8 are left out. Absent when the repository or its
-  // status cannot be read.
-  std::optional<WorktreeStatus> load_worktree_status(bool amend) const;
-  // Whether the status holds any entry with a UTF-8 path; false when it
-  // cannot be read.
+  // untracked files) and the staged list (index against HEAD, or in amend
+  // mode against HEAD's first parent), each sorted by path bytes, as git
+  // status lists them (the library lists them where git cannot). A
+  // conflicted file comes with its sections, every other file unread (see
+  // read_files), so that a load costs what listing costs. The library's
+  // message when the status cannot be read; "stopped" when the stop request
+  // ended the load.
+  std::expected<WorktreeStatus, std::string> load_worktree_status(bool amend,
+                                                                  std::stop_token stop = {}) const;
+  // Whether the status holds any entry; false when it cannot be read.
   bool has_changes() const;
   // The same, or why the status cannot be read (an unreadable index, say);
   // false for a bare repository, which has nothing to stage.
@@ -190,10 +194,24 @@ class Repo {
   // An untracked file as one hunk of added lines; nothing when it cannot be
   // read or is not UTF-8.
   DiffHunks load_untracked_file_as_diff(const std::string& path) const;
-  // The lists hold untracked files unread, so that a load costs what listing
-  // them costs: these read one when it is to be shown and let it go after.
-  void read_untracked_file(WorktreeFile& file) const;
-  static void forget_untracked_file(WorktreeFile& file);
+  // A file of the lists to read: its path and kind, and which list holds it.
+  struct FileToRead {
+    std::string path;
+    ChangeKind kind = ChangeKind::Modified;
+    bool staged = false;
+  };
+  // What the screen shows of each file, in the order asked: an untracked
+  // file's lines, a tracked file's work-tree changes against the index (as
+  // git shows them behind a filter driver), or for the staged list its index
+  // changes (amend: against HEAD's first parent). A conflicted file's
+  // sections come with the lists. The library's message when the index
+  // cannot be read.
+  std::expected<std::vector<DiffHunks>, std::string> read_files(const std::vector<FileToRead>& files,
+                                                                bool amend, std::stop_token stop = {}) const;
+  // Puts such a read into the entry of the list (staged or not).
+  static void fill_file(WorktreeFile& file, DiffHunks read, bool staged);
+  // Lets go of what was read of the entry: it is unread again.
+  static void forget_file(WorktreeFile& file);
   // The staged list of amend mode: everything by which the index differs
   // from HEAD's first parent.
   static std::vector<WorktreeFile> load_amend_staged_files(git_repository* repo);

@@ -1,12 +1,13 @@
 // The status lists of the staging view: which files changed in the work tree
-// and in the index, each with its hunks or, when conflicted, its sections.
+// and in the index, as git lists them, a conflicted file with its sections.
+// Every other file is listed unread: its hunks are read while the screen
+// shows it (status_read.cpp), so that a load costs what listing costs. Where
+// git cannot list them, the library lists them alike.
 
 #include <algorithm>
 #include <iterator>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include "repo/change_rules.hpp"
 #include "repo/conflict_markers.hpp"
@@ -15,7 +16,6 @@
 #include "repo/repo.hpp"
 #include "repo/status_diff.hpp"
 #include "repo/status_split.hpp"
-#include "repo/untracked_listing.hpp"
 #include "repo/worktree_file.hpp"
 #include "utils/text.hpp"
 
@@ -95,65 +95,73 @@ void sort_by_path(std::vector<WorktreeFile>& files) {
     std::stable_sort(files.begin(), files.end(), by_path);
 }
 
-WorktreeFile unread_untracked(std::string path) {
+// An entry whose hunks are read when it is shown.
+WorktreeFile unread(std::string path, ChangeKind kind) {
   WorktreeFile file;
   file.path = std::move(path);
-  file.kind = ChangeKind::Untracked;
+  file.kind = kind;
   file.unread = true;
   return file;
 }
 
-WorktreeFile with_hunks(std::string path, ChangeKind kind, Repo::DiffHunks hunks, bool staged) {
+// A conflicted file with the sections its markers hold now.
+WorktreeFile conflicted(const Repo& r, git_repository* repo, const std::string& path) {
   WorktreeFile file;
-  file.path = std::move(path);
-  file.kind = kind;
-  file.additions = hunks.additions;
-  file.deletions = hunks.deletions;
-  (staged ? file.staged_hunks : file.unstaged_hunks) = std::move(hunks.hunks);
+  file.path = path;
+  file.kind = ChangeKind::Conflicted;
+  if (auto text = read_worktree_entry(r.workdir_path(path)); text && utils::is_valid_utf8(*text))
+    file.conflict_sections = parse_conflict_sections(*text, conflict_marker_size(repo, path),
+                                                     [&] { return conflict_stages(repo, path); });
+  file.additions = file.conflict_sections.size();
   return file;
 }
 
-// Fills each file's hunks from the diff's per-path result; a failed diff
-// leaves them empty.
-void fill_hunks(std::vector<WorktreeFile>& files, const std::vector<std::size_t>& which,
-                std::optional<HunksByPath> hunks, bool staged) {
-  if (!hunks) return;
-  for (std::size_t i : which) {
-    auto it = hunks->find(files[i].path);
-    if (it == hunks->end()) continue;
-    WorktreeFile& file = files[i];
-    file.additions = it->second.additions;
-    file.deletions = it->second.deletions;
-    (staged ? file.staged_hunks : file.unstaged_hunks) = std::move(it->second.hunks);
+// The side of git's listing as a kind: an intent-to-add file is new in the
+// work tree, on the index side an added one.
+ChangeKind letter_kind(char letter) {
+  switch (letter) {
+    case 'A':
+    case 'C':
+      return ChangeKind::Added;
+    case 'D':
+      return ChangeKind::Deleted;
+    case 'T':
+      return ChangeKind::TypeChange;
+    case 'R':
+      return ChangeKind::Renamed;
+    default:
+      return ChangeKind::Modified;
   }
 }
 
-// The work-tree hunks of the files behind an outside filter driver, as git
-// shows them. A file git sees unchanged (the library compares the work-tree
-// copy unfiltered) leaves the list; when git fails, each entry stands
-// without hunks.
-void fill_filtered_hunks(const Repo& r, std::vector<WorktreeFile>& files,
-                         const std::vector<std::size_t>& which, const std::vector<std::string>& paths) {
-  if (which.empty()) return;
-  auto hunks = git_worktree_hunks(r.git_place(), paths);
-  if (!hunks) return;
-  std::set<std::string, std::less<>> unchanged;
-  for (std::size_t i : which) {
-    auto it = hunks->find(files[i].path);
-    if (it == hunks->end()) {
-      unchanged.insert(files[i].path);
-      continue;
+// The lists as git lists them, unsorted; in amend mode without the staged
+// list. Absent when git cannot list them.
+std::optional<WorktreeStatus> list_with_git(const Repo& r, git_repository* repo, bool amend,
+                                            std::stop_token stop) {
+  auto changes = list_changes_with_git(r.git_place(), lists_untracked_files(repo), stop);
+  if (!changes) return std::nullopt;
+  WorktreeStatus status;
+  for (ListedChange& change : *changes) {
+    switch (change.kind) {
+      case ListedChange::Kind::Conflicted:
+        status.unstaged.push_back(conflicted(r, repo, change.path));
+        continue;
+      case ListedChange::Kind::Untracked:
+        status.unstaged.push_back(unread(std::move(change.path), ChangeKind::Untracked));
+        continue;
+      case ListedChange::Kind::Tracked:
+        break;
     }
-    files[i].additions = it->second.additions;
-    files[i].deletions = it->second.deletions;
-    files[i].unstaged_hunks = std::move(it->second.hunks);
+    if (change.worktree != '.') status.unstaged.push_back(unread(change.path, letter_kind(change.worktree)));
+    if (!amend && change.staged != '.')
+      status.staged.push_back(unread(change.path, letter_kind(change.staged)));
   }
-  std::erase_if(files, [&](const WorktreeFile& f) { return unchanged.contains(f.path); });
+  return status;
 }
 
-// The entries of the status list (of these paths only, when given) with
-// their hunks, unsorted; in amend mode without the staged list; without
-// untracked files unless asked. Absent when the status list cannot be read.
+// The entries of the status list (of these paths only, when given), unread
+// and unsorted; in amend mode without the staged list; without untracked
+// files unless asked. Absent when the status list cannot be read.
 std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo,
                                              const FilterDrivers& drivers,
                                              const std::vector<std::string>* paths, bool amend,
@@ -166,12 +174,8 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
   if (git_repository_index(&index_raw, repo) != 0) return std::nullopt;
   const IndexPtr index(index_raw);
 
-  // The entries first; then one work-tree diff and one staged diff over all
-  // the files that need one, instead of a status request and a diff per
-  // file, each of which walks the whole index again.
   WorktreeStatus status;
-  std::vector<std::size_t> diffed_unstaged, diffed_staged, filtered_unstaged;
-  std::vector<std::string> unstaged_paths, staged_paths, filtered_paths;
+  std::vector<std::string> filtered;
   const std::size_t count = git_status_list_entrycount(list.get());
   for (std::size_t i = 0; i < count; ++i) {
     const git_status_entry* entry = git_status_byindex(list.get(), i);
@@ -181,47 +185,34 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
     const unsigned bits = entry->status;
 
     if (bits & GIT_STATUS_CONFLICTED) {
-      WorktreeFile file;
-      file.path = *file_path;
-      file.kind = ChangeKind::Conflicted;
-      if (auto text = read_worktree_entry(r.workdir_path(*file_path)); text && utils::is_valid_utf8(*text))
-        file.conflict_sections = parse_conflict_sections(*text, conflict_marker_size(repo, *file_path),
-                                                         [&] { return conflict_stages(repo, *file_path); });
-      file.additions = file.conflict_sections.size();
-      status.unstaged.push_back(std::move(file));
+      status.unstaged.push_back(conflicted(r, repo, *file_path));
       continue;
     }
 
-    const WorktreeSide side = (bits & kWorktreeBits) && !(bits & GIT_STATUS_WT_NEW)
-                                  ? worktree_side(repo, index.get(), drivers, file_path->c_str())
-                                  : WorktreeSide::Changed;
-    if ((bits & kWorktreeBits) && side != WorktreeSide::Unchanged) {
-      if (bits & GIT_STATUS_WT_NEW) {
-        status.unstaged.push_back(unread_untracked(*file_path));
-      } else {
-        const bool filtered = side == WorktreeSide::AskGit;
-        (filtered ? filtered_unstaged : diffed_unstaged).push_back(status.unstaged.size());
-        (filtered ? filtered_paths : unstaged_paths).push_back(*file_path);
-        status.unstaged.push_back(with_hunks(*file_path, worktree_kind(bits), {}, false));
+    if (bits & GIT_STATUS_WT_NEW) {
+      status.unstaged.push_back(unread(*file_path, ChangeKind::Untracked));
+    } else if (bits & kWorktreeBits) {
+      switch (worktree_side(repo, index.get(), drivers, file_path->c_str())) {
+        case WorktreeSide::Unchanged:
+          break;
+        case WorktreeSide::AskGit:
+          filtered.push_back(*file_path);
+          [[fallthrough]];
+        case WorktreeSide::Changed:
+          status.unstaged.push_back(unread(*file_path, worktree_kind(bits)));
+          break;
       }
     }
 
-    if (!amend && (bits & kIndexBits)) {
-      diffed_staged.push_back(status.staged.size());
-      staged_paths.push_back(*file_path);
-      status.staged.push_back(with_hunks(*file_path, index_kind(bits), {}, true));
-    }
+    if (!amend && (bits & kIndexBits)) status.staged.push_back(unread(*file_path, index_kind(bits)));
   }
-
-  fill_hunks(status.unstaged, diffed_unstaged, worktree_hunks_by_path(repo, unstaged_paths), false);
-  fill_filtered_hunks(r, status.unstaged, filtered_unstaged, filtered_paths);
-  if (!staged_paths.empty()) {
-    // Without a readable HEAD staged files stand without hunks.
-    StagedBase base = find_staged_base(repo, false);
-    if (base.found)
-      fill_hunks(status.staged, diffed_staged, staged_hunks_by_path(repo, base.tree.get(), staged_paths),
-                 true);
-  }
+  // A file behind a filter driver that git sees unchanged (the library
+  // compares the work-tree copy unfiltered) leaves the list; when git
+  // cannot tell, it stays.
+  if (auto changed = filtered.empty() ? std::nullopt : git_worktree_changes(r.git_place(), filtered))
+    std::erase_if(status.unstaged, [&](const WorktreeFile& f) {
+      return std::ranges::binary_search(filtered, f.path) && !changed->contains(f.path);
+    });
   return status;
 }
 
@@ -269,29 +260,6 @@ std::optional<WorktreeStatus> collect_all(const Repo& r, git_repository* repo, c
   return collect_status(r, repo, drivers, nullptr, amend, untracked);
 }
 
-// git lists the untracked files while the library reads the rest; should
-// git fail, the library lists them too.
-std::optional<WorktreeStatus> collect_with_git_listing(const Repo& r, git_repository* repo,
-                                                       const FilterDrivers& drivers, bool amend) {
-  if (!lists_untracked_files(repo)) return collect_all(r, repo, drivers, amend, false);
-  std::optional<std::vector<std::string>> untracked;
-  std::optional<WorktreeStatus> status;
-  {
-    std::jthread lister;
-    try {
-      lister = std::jthread([&] { untracked = git_untracked_paths(r.git_place()); });
-    } catch (const std::system_error&) {
-      untracked = git_untracked_paths(r.git_place());
-    }
-    status = collect_all(r, repo, drivers, amend, false);
-  }
-  if (!status) return std::nullopt;
-  if (!untracked) return collect_all(r, repo, drivers, amend, true);
-  status->unstaged.reserve(status->unstaged.size() + untracked->size());
-  for (std::string& path : *untracked) status->unstaged.push_back(unread_untracked(std::move(path)));
-  return status;
-}
-
 WorktreeStatus finish(git_repository* repo, WorktreeStatus status, bool amend) {
   sort_by_path(status.unstaged);
   sort_by_path(status.staged);
@@ -301,14 +269,29 @@ WorktreeStatus finish(git_repository* repo, WorktreeStatus status, bool amend) {
 
 }  // namespace
 
-std::optional<WorktreeStatus> Repo::load_worktree_status(bool amend) const {
+std::expected<WorktreeStatus, std::string> Repo::load_worktree_status(bool amend,
+                                                                      std::stop_token stop) const {
   auto handle = open_repository(path);
-  if (!handle) return std::nullopt;
+  if (!handle) return std::unexpected(handle.error());
   git_repository* repo = handle->get();
   // Nothing to list: the status list fails there too.
-  if (git_repository_is_bare(repo)) return std::nullopt;
-  auto status = collect_with_git_listing(*this, repo, FilterDrivers::read(repo), amend);
-  if (!status) return std::nullopt;
+  if (git_repository_is_bare(repo))
+    return std::unexpected("this operation is not allowed against bare repositories");
+  auto status = list_with_git(*this, repo, amend, stop);
+  if (!status && stop.stop_requested()) return std::unexpected("stopped");
+  if (!status) {
+    status = collect_all(*this, repo, FilterDrivers::read(repo), amend, true);
+    if (!status) return std::unexpected(last_git_error("the status cannot be read"));
+  }
+  return finish(repo, std::move(*status), amend);
+}
+
+std::expected<WorktreeStatus, std::string> load_worktree_status_with_library(const Repo& r, bool amend) {
+  auto handle = open_repository(r.path);
+  if (!handle) return std::unexpected(handle.error());
+  git_repository* repo = handle->get();
+  auto status = collect_all(r, repo, FilterDrivers::read(repo), amend, true);
+  if (!status) return std::unexpected(last_git_error("the status cannot be read"));
   return finish(repo, std::move(*status), amend);
 }
 
@@ -335,20 +318,12 @@ std::vector<WorktreeFile> Repo::load_amend_staged_files(git_repository* repo) {
   DiffPtr diff(raw);
 
   std::vector<WorktreeFile> files;
-  std::vector<std::string> paths;
   const std::size_t count = git_diff_num_deltas(diff.get());
   for (std::size_t i = 0; i < count; ++i) {
     const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
     const auto named = delta == nullptr ? std::nullopt : change_path(*delta);
-    if (!named) continue;
-    const std::string p(*named);
-    paths.push_back(p);
-    files.push_back(with_hunks(p, delta_kind(delta->status), {}, true));
+    if (named) files.push_back(unread(std::string(*named), delta_kind(delta->status)));
   }
-  // The hunks as each file's own staged diff gives them, from one diff.
-  std::vector<std::size_t> all(files.size());
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-  fill_hunks(files, all, staged_hunks_by_path(repo, base.tree.get(), paths), true);
   sort_by_path(files);
   return files;
 }

@@ -1,6 +1,6 @@
-// Whether the work tree or the index has changed at all: the two diffs the
-// status list is made of, with its flags, stopped at the first delta that
-// counts as a change (change_rules.hpp).
+// Whether the work tree or the index has changed at all: what git lists, or
+// without git the two diffs the status list is made of, with its flags,
+// stopped at the first delta that counts as a change (change_rules.hpp).
 
 #include <atomic>
 #include <optional>
@@ -11,7 +11,6 @@
 #include "repo/repo.hpp"
 #include "repo/status_diff.hpp"
 #include "repo/status_split.hpp"
-#include "repo/untracked_listing.hpp"
 
 namespace repo {
 namespace {
@@ -171,12 +170,14 @@ std::expected<bool, std::string> Repo::look_for_changes() const {
   git_repository* repo = handle->get();
   // No work tree, nothing to stage.
   if (git_repository_is_bare(repo)) return false;
+  // What the lists would hold, as git lists them.
+  if (auto changes = list_changes_with_git(git_place(), lists_untracked_files(repo)))
+    return !changes->empty();
+  // Without git the library looks, stopping at the first change: the
+  // tracked files first, then the untracked ones.
   const FilterDrivers drivers = FilterDrivers::read(repo);
-  // The tracked files first: the library stops at the first change. The
-  // untracked ones then as git lists them, which costs no stat of any.
   auto tracked = search(*this, repo, drivers, false);
   if (!tracked || *tracked || !lists_untracked_files(repo)) return tracked;
-  if (auto untracked = git_lists_untracked(git_place())) return *untracked;
   return search(*this, repo, drivers, true);
 }
 

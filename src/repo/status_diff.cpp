@@ -203,22 +203,4 @@ Repo::DiffHunks Repo::load_untracked_file_as_diff(const std::string& file) const
   return untracked_file_hunks(*entry);
 }
 
-void Repo::read_untracked_file(WorktreeFile& file) const {
-  if (!file.unread) return;
-  DiffHunks read = load_untracked_file_as_diff(file.path);
-  file.unstaged_hunks = std::move(read.hunks);
-  file.additions = read.additions;
-  file.deletions = read.deletions;
-  file.unread = false;
-}
-
-void Repo::forget_untracked_file(WorktreeFile& file) {
-  if (file.kind != ChangeKind::Untracked || file.unread) return;
-  // Swapped out, not cleared: the lines' memory goes back now.
-  std::vector<Hunk>().swap(file.unstaged_hunks);
-  file.additions = 0;
-  file.deletions = 0;
-  file.unread = true;
-}
-
 }  // namespace repo

@@ -58,6 +58,9 @@ void run_parts(const std::string& path, git_repository* repo, std::size_t parts,
 // only for a large index on a machine with several cores.
 std::size_t status_parts_for(git_repository* repo);
 
+// The lists as the library reads them, where git cannot list them.
+std::expected<WorktreeStatus, std::string> load_worktree_status_with_library(const Repo& r, bool amend);
+
 // Repo::load_worktree_status read in the given number of parts whatever the
 // index's size; absent when the work tree cannot be split or a part fails
 // (the whole read then decides).

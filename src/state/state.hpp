@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "repo/repo.hpp"
 #include "state/details_layout.hpp"
 #include "utils/channel.hpp"
+#include "utils/worker.hpp"
 
 namespace state {
 
@@ -30,6 +32,63 @@ struct StagingHighlight {
   highlight::HighlightedFile unstaged;
   highlight::HighlightedFile staged;
   std::vector<highlight::ConflictHighlight> conflicts;
+};
+
+// What a load of the staging view's lists finds, made on another thread.
+struct LoadedLists {
+  repo::WorktreeStatus status;
+  // What the lists were loaded from in the git directory, taken before the
+  // load so that a change made meanwhile tells as one.
+  std::optional<repo::StatusFingerprint> from;
+  std::chrono::nanoseconds cost{};  // processor time the load took
+  // An amend view's copy of the index, taken before its lists.
+  std::optional<repo::IndexSnapshot> index_before_amend;
+};
+
+// What a load of the lists is for, which decides what its lists do to the
+// view.
+enum class ListsPurpose : std::uint8_t {
+  Open,           // Tab and start-up: with nothing to show the view closes
+  OpenAmend,      // a: the index copied first; the lists against HEAD's parent
+  OpenAlways,     // a stopped rebase: the view opens even with nothing in it
+  OpenConflicts,  // a rebase stopped again by Enter: with nothing to show the view closes
+  Reload,         // after the view's own change: with nothing left outside an amend it closes
+  Outside,        // the watcher's news: only when the git directory changed; a stopped rebase stays
+  AfterCommit,    // after c: with nothing left the view closes, changes left are said
+};
+
+// A load's one message: the lists, or why they cannot be read; unchanged
+// when nothing the lists shown were loaded from has changed since.
+struct ListsLoad {
+  std::expected<LoadedLists, std::string> lists = std::unexpected(std::string());
+  bool unchanged = false;
+};
+
+// A load of the lists under way on another thread. Dropping it stops it,
+// and the git it runs.
+struct ListsLoading {
+  utils::Receiver<ListsLoad> result;
+  ListsPurpose purpose = ListsPurpose::Reload;
+  bool amended = false;  // after c: the commit was an amend
+  utils::StopOnDrop stop;
+};
+
+// A file of the lists by its path and the list that holds it.
+struct ListedFile {
+  std::string path;
+  bool staged = false;
+  friend bool operator==(const ListedFile&, const ListedFile&) = default;
+};
+
+using FilesRead = std::expected<std::vector<repo::Repo::DiffHunks>, std::string>;
+
+// Files of the lists being read for the screen on another thread. Dropping
+// it stops it.
+struct FilesReading {
+  utils::Receiver<FilesRead> result;
+  std::vector<ListedFile> files;
+  std::uint64_t generation = 0;  // of the lists it reads for
+  utils::StopOnDrop stop;
 };
 
 struct CommitViewState {
@@ -50,9 +109,21 @@ struct CommitViewState {
   // writes those entries back.
   std::optional<repo::IndexSnapshot> index_before_amend;
   std::set<std::string> amend_changed_paths;
-  // The untracked files of the unstaged list whose lines are read: those
-  // the screen shows, and no others.
-  std::vector<std::string> read_untracked;
+  // The files of the lists whose hunks are read: those the screen shows,
+  // and no others.
+  std::vector<ListedFile> read_files;
+  // False while the view waits for its first lists.
+  bool loaded = true;
+  // The load of the lists and the read of shown files under way, if any;
+  // shared by copies of the view, and stopped when the last one goes.
+  std::shared_ptr<ListsLoading> loading;
+  std::shared_ptr<FilesReading> reading;
+  // Goes up whenever the lists are replaced: a read made for older lists is
+  // dropped.
+  std::uint64_t generation = 0;
+  // Which operation stopped on conflicts, read when the lists were taken, so
+  // that no frame reads the git directory; absent for a view made otherwise.
+  std::optional<repo::ConflictContext> conflict_context;
   // What the lists were last loaded from in the git directory, taken before
   // the load: while it stands, the watcher's news (of the view's own write,
   // say) has nothing to load.

@@ -4,6 +4,7 @@
 // without sending, which its receiver sees as a sender that is gone.
 
 #include <cstdlib>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -33,6 +34,30 @@ void spawn_detached(Body body, CannotStart cannot_start) {
     std::abort();
   }
 }
+
+// A stop source that asks its work to stop when it is dropped: whoever holds
+// it wants the work's result, and no one else does. Move-only.
+class StopOnDrop {
+ public:
+  StopOnDrop() = default;
+  StopOnDrop(StopOnDrop&& o) noexcept
+      : source_(std::exchange(o.source_, std::stop_source(std::nostopstate))) {}
+  StopOnDrop& operator=(StopOnDrop&& o) noexcept {
+    if (this != &o) {
+      source_.request_stop();
+      source_ = std::exchange(o.source_, std::stop_source(std::nostopstate));
+    }
+    return *this;
+  }
+  StopOnDrop(const StopOnDrop&) = delete;
+  StopOnDrop& operator=(const StopOnDrop&) = delete;
+  ~StopOnDrop() { source_.request_stop(); }
+
+  std::stop_token token() const { return source_.get_token(); }
+
+ private:
+  std::stop_source source_;
+};
 
 // Runs `work` on a detached thread and sends its one result; the receiver is
 // returned at once.

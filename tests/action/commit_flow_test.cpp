@@ -12,6 +12,7 @@
 #include "action/action.hpp"
 #include "action/commit_aids.hpp"
 #include "action/commit_message.hpp"
+#include "action/commit_view_lists.hpp"
 #include "repo/repo.hpp"
 #include "repo/stopped_operations.hpp"
 #include "state/state.hpp"
@@ -129,7 +130,11 @@ struct Flow : testing::Test {
     state->commit_view = std::move(view);
   }
 
-  void commit(bool amend = false) { action::commit_with_editor(*state, *repo, terminal, amend); }
+  // c, and what it loads behind the keys taken in, as the loop takes it.
+  void commit(bool amend = false) {
+    action::commit_with_editor(*state, *repo, terminal, amend);
+    (void)action::settle_staging(*state, *repo, 12, state::Clock::now() + std::chrono::seconds(60));
+  }
 
   std::string status() const { return state->status_message ? state->status_message->text : "<none>"; }
 };

@@ -66,11 +66,11 @@ TEST(HotkeyToggle, ChangesAreLookedForOffTheMainThread) {
   EXPECT_EQ(s.changes.has_changes, false);
 
   // A change made meanwhile is not seen on the key that follows: the next
-  // look tells it, once due, having asked git for the untracked files of
-  // the repository the program opened.
+  // look tells it, once due, having asked git for the changes of the
+  // repository the program opened.
   testing_support::FakePrograms programs(testing_support::FakePrograms::BeforeSystem);
   programs.add("git",
-               "git \"$@\"\nstatus=$?\n[ \"$1\" = ls-files ] && echo \"in $GIT_DIR: $status\" >> "
+               "git \"$@\"\nstatus=$?\n[ \"$2\" = status ] && echo \"in $GIT_DIR: $status\" >> "
                "\"$LOG\"\nexit $status");
   t.write("new", "y\n");
   const auto later = t0 + std::chrono::seconds(1);

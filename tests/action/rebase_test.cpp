@@ -712,9 +712,10 @@ TEST_F(Rebase, AStoppedAmIsNoRebase) {
 // standard output).
 // Fails every command but the status loads' listing of untracked files.
 void failing_git(FakePrograms& programs, const std::string& err, const std::string& out = "") {
-  programs.add("git",
-               "[ \"$1\" = ls-files ] && exec git \"$@\"\nprintf '%s\\n' \"$*\" >> \"$LOG\"\nprintf '" + out +
-                   "'\nprintf '" + err + "' >&2\nexit 1");
+  programs.add(
+      "git",
+      "[ \"$1\" = --no-optional-locks ] && exec git \"$@\"\nprintf '%s\\n' \"$*\" >> \"$LOG\"\nprintf '" +
+          out + "'\nprintf '" + err + "' >&2\nexit 1");
 }
 
 TEST_F(Rebase, RunFailuresShowGitsReason) {

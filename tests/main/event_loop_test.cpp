@@ -168,6 +168,7 @@ TEST(EventLoop, TheWatchersNewsReloadsTheStagingView) {
   t.git({"add", "a.txt"});
   run.watcher_sender.send(watcher::Message{});
   run.pass();
+  run.settle();
   ASSERT_TRUE(run.state.commit_view);
   ASSERT_EQ(view.unstaged.size(), 3u);
   EXPECT_EQ(view.unstaged[0].path, "b.txt");
@@ -182,6 +183,7 @@ TEST(EventLoop, TheWatchersNewsReloadsTheStagingView) {
   t.commit_staged("outside");
   run.watcher_sender.send(watcher::Message{});
   run.pass();
+  run.settle();
   ASSERT_TRUE(run.state.commit_view);
   EXPECT_TRUE(view.staged.empty());
   EXPECT_EQ(view.selected_path, "c.txt");
@@ -205,10 +207,12 @@ TEST(EventLoop, AWaitingDiscardHoldsTheReloadUntilItsKey) {
   t.git({"add", "a.txt"});
   run.watcher_sender.send(watcher::Message{});
   run.pass();
+  run.settle();
   const state::CommitViewState& view = *run.state.commit_view;
   EXPECT_TRUE(run.state.pending_discard);
   EXPECT_EQ(view.unstaged.size(), 4u);
   run.pass(key(U'n'));
+  run.settle();
   EXPECT_FALSE(run.state.pending_discard);
   EXPECT_EQ(view.unstaged.size(), 3u);
   EXPECT_EQ(view.selected_path, "b.txt");
@@ -229,10 +233,12 @@ TEST(EventLoop, TheWatchersNewsOfTheViewsOwnWriteLoadsNothing) {
   for (const char32_t k : {U'S', U's'}) {
     SCOPED_TRACE(testing::Message() << static_cast<char>(k));
     run.pass(key(k));
+    run.settle();
     const std::size_t listed = view.unstaged.size() + view.staged.size();
     t.write("made-meanwhile-" + std::string(1, static_cast<char>(k)) + ".txt", "m\n");
     run.watcher_sender.send(watcher::Message{});
     run.pass();
+    run.settle();
     EXPECT_EQ(view.unstaged.size() + view.staged.size(), listed);
   }
   ASSERT_EQ(view.staged.size(), 2u);
@@ -243,6 +249,7 @@ TEST(EventLoop, TheWatchersNewsOfTheViewsOwnWriteLoadsNothing) {
   t.git({"add", "c.txt"});
   run.watcher_sender.send(watcher::Message{});
   run.pass();
+  run.settle();
   ASSERT_EQ(view.staged.size(), 3u);
   EXPECT_EQ(view.staged[2].path, "c.txt");
   EXPECT_TRUE(testing_support::find_file(view.unstaged, "made-meanwhile-S.txt"));
@@ -266,6 +273,7 @@ TEST(EventLoop, TheWatchersNewsOfTheViewsOwnWriteLoadsNothing) {
     if (change.git[0] == "commit") t.git({"branch", "before-outside", "HEAD~1"});
     run.watcher_sender.send(watcher::Message{});
     run.pass();
+    run.settle();
     ASSERT_TRUE(run.state.commit_view);
     EXPECT_EQ(view.staged.size(), change.staged);
   }
@@ -279,7 +287,7 @@ TEST(EventLoop, OpeningTheViewListsTheWorkTreeOnce) {
   t.write("a.txt", "a\n").commit("base");
   t.write("new.txt", "n\n");
   testing_support::FakePrograms programs(testing_support::FakePrograms::BeforeSystem);
-  programs.add("git", "[ \"$1\" = ls-files ] && echo listed >> \"$LOG\"\nexec git \"$@\"");
+  programs.add("git", "[ \"$2\" = status ] && echo listed >> \"$LOG\"\nexec git \"$@\"");
   LoopSession run(open_repo(t), kScreen);
   app::show_first_frame(run.loop);
   ASSERT_TRUE(run.state.commit_view);
@@ -287,6 +295,7 @@ TEST(EventLoop, OpeningTheViewListsTheWorkTreeOnce) {
   EXPECT_EQ(run.state.changes.has_changes, true);
   run.pass(KeyEvent::key(KeyCode::Esc));
   run.pass(KeyEvent::key(KeyCode::Tab));
+  run.settle();
   ASSERT_TRUE(run.state.commit_view);
   EXPECT_EQ(programs.log("git"), "listed\nlisted\n");
   // Nothing to show: the log stays, and says so on Tab.
@@ -296,6 +305,7 @@ TEST(EventLoop, OpeningTheViewListsTheWorkTreeOnce) {
   EXPECT_FALSE(clean.state.commit_view);
   EXPECT_EQ(clean.state.changes.has_changes, false);
   clean.pass(KeyEvent::key(KeyCode::Tab));
+  clean.settle();
   EXPECT_FALSE(clean.state.commit_view);
   EXPECT_EQ(clean.status(), "no changes to stage");
 }
@@ -314,8 +324,9 @@ TEST(EventLoop, ACommitLoadsTheListsOnce) {
   app::show_first_frame(run.loop);
   ASSERT_TRUE(run.state.commit_view);
   testing_support::FakePrograms programs(testing_support::FakePrograms::BeforeSystem);
-  programs.add("git", "[ \"$1\" = ls-files ] && echo listed >> \"$LOG\"\nexec git \"$@\"");
+  programs.add("git", "[ \"$2\" = status ] && echo listed >> \"$LOG\"\nexec git \"$@\"");
   run.pass(key(U'c'));
+  run.settle();
   ASSERT_EQ(run.status(), "committed successfully - more changes available");
   EXPECT_EQ(t.git({"show", "HEAD:a.txt"}), "A\n");
   EXPECT_EQ(programs.log("git"), "listed\n");
@@ -323,6 +334,7 @@ TEST(EventLoop, ACommitLoadsTheListsOnce) {
   EXPECT_TRUE(run.state.commit_view->staged.empty());
   run.watcher_sender.send(watcher::Message{});
   run.pass();
+  run.settle();
   EXPECT_EQ(programs.log("git"), "listed\n");
 }
 
@@ -345,6 +357,7 @@ TEST(EventLoop, TheWatcherLeavesTheViewOfAStoppedRebaseOpen) {
   t.write("f.txt", "main\n").git({"add", "f.txt"});
   run.watcher_sender.send(watcher::Message{});
   run.pass();
+  run.settle();
   ASSERT_TRUE(run.state.commit_view);
   EXPECT_TRUE(run.state.commit_view->unstaged.empty());
   EXPECT_TRUE(run.state.commit_view->staged.empty());
@@ -792,11 +805,13 @@ TEST(EventLoop, PanelFactsAreAskedAgainAfterTheProgramsOwnCommit) {
   EXPECT_EQ(stage_key(), tui::Color::White);
   run.pass(KeyEvent::key(KeyCode::Tab));
   ASSERT_TRUE(run.state.commit_view);
+  run.pass_until([&] { return run.state.commit_view->loaded; });
   run.pass(key(U'c'));
   ASSERT_TRUE(run.state.status_message);
   ASSERT_EQ(run.state.status_message->text, "committed successfully");
-  ASSERT_FALSE(run.state.commit_view);
-  // The frame drawn right after the commit, not a second later.
+  // The view closes once the lists, loaded behind the keys, tell nothing is
+  // left; the frame drawn then, not a second later, tells the panel so.
+  run.pass_until([&] { return !run.state.commit_view; });
   EXPECT_EQ(stage_key(), tui::Color::DarkGray);
 }
 
@@ -943,7 +958,11 @@ TEST(EventLoop, TheProgramsOwnCommandsReloadBehindTheKeysAndKeepTheSelection) {
     run.state.selected = static_cast<std::size_t>(row - run.repo.commits.begin());
     const std::vector<std::string> before = testing_support::summaries(run.repo);
 
-    for (const tui::Event& e : typed(c.keys)) run.pass(e);
+    // Each key once the view it opened shows its lists, as a user types.
+    for (const tui::Event& e : typed(c.keys)) {
+      run.pass(e);
+      run.pass_until([&] { return !run.state.commit_view || run.state.commit_view->loaded; });
+    }
     ASSERT_TRUE(run.state.status_message);
     EXPECT_TRUE(run.state.status_message->text.starts_with(c.status)) << run.state.status_message->text;
     EXPECT_NE(testing_support::screen_text(run.terminal.last_frame()).find(c.status), std::string::npos);

@@ -419,8 +419,8 @@ TEST(WorktreeStatus, AmendComparesTheIndexWithTheFirstParent) {
   Repo r = open_repo(t.path());
   // On a root commit the amend list is empty; the unstaged list is unchanged.
   t.write("a.txt", "a\nmore\n");
-  auto plain = r.load_worktree_status(false);
-  auto amend = r.load_worktree_status(true);
+  auto plain = status_read_whole(r, false);
+  auto amend = status_read_whole(r, true);
   ASSERT_TRUE(plain && amend);
   EXPECT_TRUE(amend->staged.empty());
   EXPECT_EQ(amend->unstaged, plain->unstaged);
@@ -431,7 +431,7 @@ TEST(WorktreeStatus, AmendComparesTheIndexWithTheFirstParent) {
   t.git({"add", "keep.txt"});
   t.write("a.txt", "a\nchanged\nunstaged\n");
 
-  amend = r.load_worktree_status(true);
+  amend = status_read_whole(r, true);
   ASSERT_TRUE(amend);
   const Counts want = numstat(t, {"--cached", "HEAD~1"});
   EXPECT_EQ(listing(amend->staged), (Listing{{"a.txt", ChangeKind::Modified},
@@ -444,7 +444,7 @@ TEST(WorktreeStatus, AmendComparesTheIndexWithTheFirstParent) {
     expect_counts_match_hunks(f, true);
     EXPECT_EQ(std::pair(f.additions, f.deletions), want.at(f.path));
   }
-  plain = r.load_worktree_status(false);
+  plain = status_read_whole(r, false);
   ASSERT_TRUE(plain);
   EXPECT_EQ(amend->unstaged, plain->unstaged);
   EXPECT_EQ(listing(plain->staged), (Listing{{"keep.txt", ChangeKind::Modified}}));
@@ -820,7 +820,7 @@ TEST(WorktreeStatus, UntrackedBinaryAndHugeFilesAreListedWithoutHunks) {
   auto status = r.load_worktree_status(false);
   ASSERT_TRUE(status);
   const std::size_t before = bytes_read_by_process();
-  for (WorktreeFile& f : status->unstaged) r.read_untracked_file(f);
+  testing_support::read_every_file(r, *status, false);
   const std::size_t read = bytes_read_by_process() - before;
   // Everything but the huge file.
   EXPECT_LT(read, 16u << 20);
@@ -846,16 +846,20 @@ TEST(WorktreeStatus, UntrackedBinaryAndHugeFilesAreListedWithoutHunks) {
   }
 }
 
-// A load lists untracked files by name alone, however many and however large
-// they are: their lines are read one file at a time, when it is shown, and
-// let go again.
-TEST(WorktreeStatus, UntrackedFilesAreListedUnread) {
+// A load lists the files by name alone, however many and however large
+// they are, tracked or not: their hunks are read a few files at a time, when
+// they are shown, and let go again.
+TEST(WorktreeStatus, FilesAreListedUnread) {
   TempRepo t;
-  t.write("base", "b\n").commit("base");
   std::string log;
   for (int i = 0; i < 2000; ++i) log += "request " + std::to_string(i) + " served\n";
-  for (int i = 0; i < 100; ++i) t.write("logs/run" + std::to_string(100 + i) + ".log", log);
-  t.write("base", "b\nc\n");
+  for (int i = 0; i < 50; ++i) t.write("tracked/t" + std::to_string(100 + i) + ".log", log);
+  t.write("base", "b\n").commit("base");
+  for (int i = 0; i < 50; ++i) {
+    t.write("tracked/t" + std::to_string(100 + i) + ".log", log + "one more\n");
+    t.write("logs/run" + std::to_string(100 + i) + ".log", log);
+  }
+  t.git({"add", "tracked/t100.log"});
 
   Repo r = open_repo(t.path());
   const std::size_t before = bytes_read_by_process();
@@ -864,36 +868,43 @@ TEST(WorktreeStatus, UntrackedFilesAreListedUnread) {
   ASSERT_TRUE(status);
   // Not one log: the index, the configuration and the like.
   EXPECT_LT(read, log.size());
-  ASSERT_EQ(status->unstaged.size(), 101u);
-  for (const WorktreeFile& f : status->unstaged) {
-    SCOPED_TRACE(f.path);
-    EXPECT_EQ(f.unread, f.kind == ChangeKind::Untracked);
-    if (f.kind == ChangeKind::Untracked) {
+  ASSERT_EQ(status->unstaged.size(), 99u);
+  ASSERT_EQ(status->staged.size(), 1u);
+  for (const bool staged : {false, true})
+    for (const WorktreeFile& f : staged ? status->staged : status->unstaged) {
+      SCOPED_TRACE(f.path);
       EXPECT_EQ(f, testing_support::worktree_file(f.path, f.kind, true));
     }
-  }
-  // The tracked file's hunks are there as before.
-  EXPECT_EQ(status->unstaged[0].path, "base");
-  EXPECT_EQ(status->unstaged[0].additions, 1u);
 
-  // Read: one hunk of every line, as git diff --no-index counts them; let go:
-  // as listed.
-  WorktreeFile& first = status->unstaged[1];
-  const WorktreeFile listed = first;
-  r.read_untracked_file(first);
-  EXPECT_FALSE(first.unread);
-  ASSERT_EQ(first.unstaged_hunks.size(), 1u);
-  EXPECT_EQ(r.load_untracked_file_as_diff(first.path),
-            (Repo::DiffHunks{first.unstaged_hunks, first.additions, first.deletions}));
-  EXPECT_EQ(t.git_result({"diff", "--no-index", "--numstat", "/dev/null", first.path}).out.substr(0, 7),
-            "2000\t0\t");
-  Repo::forget_untracked_file(first);
-  EXPECT_EQ(first, listed);
+  // Read: the hunks git diff counts; let go: as listed.
+  const Counts counts = numstat(t, {});
+  for (const std::size_t i : {std::size_t{1}, std::size_t{60}}) {
+    WorktreeFile& file = status->unstaged[i];
+    SCOPED_TRACE(file.path);
+    const WorktreeFile listed = file;
+    auto got = r.read_files({{file.path, file.kind, false}}, false);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), 1u);
+    Repo::fill_file(file, std::move(got->front()), false);
+    EXPECT_FALSE(file.unread);
+    ASSERT_EQ(file.unstaged_hunks.size(), 1u);
+    if (file.kind == ChangeKind::Untracked)
+      EXPECT_EQ(t.git_result({"diff", "--no-index", "--numstat", "/dev/null", file.path}).out.substr(0, 7),
+                "2000\t0\t");
+    else
+      EXPECT_EQ(std::pair(file.additions, file.deletions), counts.at(file.path));
+    Repo::forget_file(file);
+    EXPECT_EQ(file, listed);
+  }
+  auto staged = r.read_files({{"tracked/t100.log", ChangeKind::Modified, true}}, false);
+  ASSERT_TRUE(staged);
+  EXPECT_EQ(std::pair(staged->front().additions, staged->front().deletions),
+            numstat(t, {"--cached"}).at("tracked/t100.log"));
 }
 
-// git lists the untracked files; where it cannot (not found, or refusing),
-// the library lists the same files.
-TEST(WorktreeStatus, UntrackedFilesAreListedAlikeWithoutGit) {
+// git lists the changes; where it cannot (not found, or refusing), the
+// library lists the same files.
+TEST(WorktreeStatus, FilesAreListedAlikeWithoutGit) {
   TempRepo mixed;
   build_mixed_fixture(mixed);
   TempRepo only_untracked;
@@ -910,7 +921,7 @@ TEST(WorktreeStatus, UntrackedFilesAreListedAlikeWithoutGit) {
     EXPECT_EQ(r.load_worktree_status(false), with_git);
     EXPECT_EQ(r.has_changes(), changes_with_git);
     EXPECT_TRUE(changes_with_git);
-    EXPECT_NE(programs.log("git").find("ls-files"), std::string::npos);
+    EXPECT_NE(programs.log("git").find("status --porcelain=v2"), std::string::npos);
   }
 }
 

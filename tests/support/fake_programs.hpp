@@ -62,15 +62,16 @@ struct MessageEditor {
 
 // git first on PATH, writing each run's arguments (and, when asked, the
 // GIT_EDITOR it was given) to its log before it hands over to the real git.
-// The reloads' listing of the log and the status loads' listing of untracked
-// files are not written: the tests look at the commands.
+// The reloads' listing of the log and the lists' listing of the changes are
+// not written: the tests look at the commands.
 struct RecordedGit {
   enum Record { Arguments, ArgumentsAndEditor };
   explicit RecordedGit(Record record = Arguments) {
     const std::string line =
         record == Arguments ? "printf '%s\\n' \"$*\"" : "printf '%s [%s]\\n' \"$*\" \"${GIT_EDITOR-unset}\"";
-    programs.add("git", "case \"$1 $2\" in '--no-replace-objects rev-list' | 'ls-files -z') ;;\n*) " + line +
-                            " >> \"$LOG\" ;;\nesac\nexec git \"$@\"");
+    programs.add("git",
+                 "case \"$1 $2\" in '--no-replace-objects rev-list' | '--no-optional-locks status') ;;\n*) " +
+                     line + " >> \"$LOG\" ;;\nesac\nexec git \"$@\"");
   }
   std::string calls() const { return programs.log("git"); }
 

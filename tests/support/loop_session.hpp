@@ -34,13 +34,27 @@ struct LoopSession : Session {
     events.push(e);
     return pass();
   }
-  // Passes until no load of the log runs or waits to be taken.
+  // Passes until no load of the log runs or waits to be taken, and the
+  // staging view has taken in what it loads and reads.
   void settle() {
     for (int i = 0; i < 100 && loop.loader.busy(); ++i) {
       loop.loader.wait();
       pass();
     }
     ASSERT_FALSE(loop.loader.busy());
+    settle_staging();
+  }
+
+  // Passes until the condition holds, as the loop runs them while nothing
+  // is typed.
+  template <class Condition>
+  void pass_until(Condition condition) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition() && std::chrono::steady_clock::now() < give_up) {
+      pass();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(condition()) << "the loop never got there";
   }
 
   // Passes until the push (fetch) is over, so that its result is the status

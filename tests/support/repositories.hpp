@@ -28,13 +28,30 @@ inline repo::Repo open_repo(const TempRepo& t, std::optional<std::uint64_t> limi
   return open_repo(t.path(), limit);
 }
 
-// The status lists with every untracked file read, as the staging view reads
-// the ones it shows.
+// Every file of the lists read, as the staging view reads the ones it
+// shows; a read that fails fails the test.
+inline void read_every_file(const repo::Repo& r, repo::WorktreeStatus& status, bool amend) {
+  std::vector<repo::Repo::FileToRead> asked;
+  for (const bool staged : {false, true})
+    for (const repo::WorktreeFile& f : staged ? status.staged : status.unstaged)
+      asked.push_back({f.path, f.kind, staged});
+  auto read = r.read_files(asked, amend);
+  ASSERT_TRUE(read) << read.error();
+  std::size_t i = 0;
+  for (const bool staged : {false, true})
+    for (repo::WorktreeFile& f : staged ? status.staged : status.unstaged) {
+      if (f.kind != repo::ChangeKind::Conflicted) repo::Repo::fill_file(f, std::move((*read)[i]), staged);
+      ++i;
+    }
+}
+
+// The status lists with every file read, as the staging view reads the ones
+// it shows.
 inline std::optional<repo::WorktreeStatus> status_read_whole(const repo::Repo& r, bool amend) {
   auto status = r.load_worktree_status(amend);
-  if (status)
-    for (repo::WorktreeFile& f : status->unstaged) r.read_untracked_file(f);
-  return status;
+  if (!status) return std::nullopt;
+  read_every_file(r, *status, amend);
+  return std::move(*status);
 }
 
 // A hunk write as a plain outcome: written, or failed with its message; a

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "action/action.hpp"
+#include "action/commit_view_lists.hpp"
 #include "action/rebase.hpp"
 #include "main/key_map.hpp"
 #include "repo/repo.hpp"
@@ -24,6 +25,7 @@
 #include "tui/memory_backend.hpp"
 #include "tui/terminal.hpp"
 #include "viewport/reload.hpp"
+#include "viewport/staging_geometry.hpp"
 #include "viewport/viewport.hpp"
 
 namespace testing_support {
@@ -66,6 +68,16 @@ inline std::vector<action::Action> keys(std::string_view text) {
 struct Session {
   explicit Session(repo::Repo r, tui::Size size = {80, 24})
       : repo(std::move(r)), backend(size), state(state::State::create(repo)) {}
+  // A load or read of the staging view left running when the test program
+  // ends would still hold the library's objects, which the leak check then
+  // reports: each is waited for.
+  ~Session() {
+    if (!state.commit_view) return;
+    if (auto job = state.commit_view->loading) (void)job->result.recv();
+    if (auto job = state.commit_view->reading) (void)job->result.recv();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   // Every key in turn, straight to its handler without a pass of the loop
   // around it; true when one of them asked to quit (and stops there). The
@@ -75,6 +87,7 @@ struct Session {
     for (const action::Action& a : keys(text)) {
       if (a.execute(state, repo, terminal)) return true;
       reload_as_asked();
+      settle_staging();
     }
     return false;
   }
@@ -82,7 +95,14 @@ struct Session {
   bool type(char32_t c) {
     const bool quit = app::from_key(tui::KeyEvent::character(c)).execute(state, repo, terminal);
     reload_as_asked();
+    settle_staging();
     return quit;
+  }
+  // What the staging view loads and reads on other threads taken in, as the
+  // loop takes it behind the keys that follow.
+  void settle_staging() {
+    (void)action::settle_staging(state, repo, viewport::diff_viewport_height(terminal),
+                                 state::Clock::now() + std::chrono::seconds(60));
   }
   // The log loaded again when a command asked for it, the selection then
   // where the loop puts it once the load is in.
