@@ -137,7 +137,7 @@ Pass show_first_frame(Session& s) {
     if (look->result.try_recv(found) != utils::Poll::Empty) break;
     const auto now = state::Clock::now();
     if (now - began >= FIRST_VIEW_PATIENCE && (!said || now - *said >= std::chrono::seconds(1))) {
-      s.state.set_status("looking for changes with git status (q quits)", now);
+      s.state.set_status("looking for changes: git is still running (q quits)", now);
       said = now;
       adjust_and_draw(s);
     }

@@ -91,6 +91,15 @@ struct Session {
     }
     return false;
   }
+  // The same, leaving what the staging view loads and reads on other threads
+  // under way.
+  bool press_unsettled(std::string_view text) {
+    for (const action::Action& a : keys(text)) {
+      if (a.execute(state, repo, terminal)) return true;
+      reload_as_asked();
+    }
+    return false;
+  }
   // One character typed, whatever it is.
   bool type(char32_t c) {
     const bool quit = app::from_key(tui::KeyEvent::character(c)).execute(state, repo, terminal);

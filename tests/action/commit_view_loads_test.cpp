@@ -1,0 +1,174 @@
+// The staging view's lists load, and the files it shows are read, on other
+// threads: the keys act at once on what is shown, Tab, Esc, q and Ctrl-c back
+// out of a load at once and end the git it runs, a write key acts only on
+// what the file still holds, and only the files the screen shows are read.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commit_view_fixture.hpp"
+#include "support/fake_programs.hpp"
+#include "support/text.hpp"
+#include "support/wait.hpp"
+
+namespace {
+
+using app_testing::ViewRun;
+using testing_support::numbered;
+using testing_support::read_file;
+using testing_support::wait_until;
+
+// git first on PATH, whose listings of the work tree (git status, or
+// git ls-files for untracked files) wait at a gate, as on storage where
+// every call takes its time: each writes its process id, waits until the
+// gate opens (at most 5 seconds), notes that it went through, and goes on
+// as git.
+struct GatedListing {
+  testing_support::FakePrograms programs{testing_support::FakePrograms::BeforeSystem};
+  std::string gate = programs.dir() + "/open";
+  GatedListing() {
+    programs.add("git",
+                 "case \"$1 $2\" in\n"
+                 "  *' status' | 'ls-files '*)\n"
+                 "    echo $$ >> \"$LOG.pids\"\n"
+                 "    i=0; while [ ! -e '" +
+                     gate +
+                     "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
+                     "    echo through >> \"$LOG\";;\n"
+                     "esac\n"
+                     "exec git \"$@\"");
+  }
+  void open() { testing_support::write_file(gate, ""); }
+  void close() { std::filesystem::remove(gate); }
+  // How many listings have started, and gone through the gate.
+  std::size_t started() const { return pids().size(); }
+  std::size_t went_through() const { return testing_support::lines_of(programs.log("git")).size(); }
+  // Whether every listing started has ended.
+  bool all_ended() const {
+    for (const std::string& pid : pids())
+      if (::kill(std::stoi(pid), 0) == 0) return false;
+    return true;
+  }
+
+ private:
+  std::vector<std::string> pids() const {
+    return testing_support::lines_of(read_file(programs.log_path("git") + ".pids"));
+  }
+};
+
+// Tab opens the view at once while its lists load; each of the view's
+// closing keys then closes it at once, and the git listing the work tree is
+// ended, not waited for.
+TEST(StagingViewLoads, TabEscQAndCtrlCBackOutOfALoadAtOnce) {
+  for (const char* closing : {"<tab>", "<esc>", "q", "<C-c>"}) {
+    SCOPED_TRACE(closing);
+    ViewRun r;
+    r.t.write("a.txt", "a\n").commit("base");
+    r.t.write("a.txt", "b\n");
+    GatedListing listing;
+    r.load();
+    r.s->press_unsettled("<tab>");
+    ASSERT_TRUE(r.s->state.commit_view);
+    EXPECT_FALSE(r.view().loaded);
+    EXPECT_NE(r.s->screen().find("loading…"), std::string::npos) << r.s->screen();
+    ASSERT_TRUE(wait_until([&] { return listing.started() == 1; }));
+    r.s->press_unsettled(closing);
+    EXPECT_FALSE(r.s->state.commit_view);
+    EXPECT_TRUE(wait_until([&] { return listing.all_ended(); }, std::chrono::seconds(3)));
+    EXPECT_EQ(listing.went_through(), 0u);
+    // Nothing changed: the log is where it was.
+    EXPECT_FALSE(r.s->press_unsettled("j"));
+  }
+}
+
+// While the lists load again after S, the keys act on the lists shown: the
+// selection moves, and the next file is staged by its own key; the loaded
+// lists then keep the selection on its file.
+TEST(StagingViewLoads, KeysActOnTheListsShownWhileTheyLoadAgain) {
+  ViewRun r;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) r.t.write(name, numbered(1, 20));
+  r.t.commit("base");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) r.t.write(name, numbered(1, 20, "", {{5, "five"}}));
+  GatedListing listing;
+  listing.open();
+  r.open();
+  listing.close();
+  r.s->press_unsettled("S");
+  EXPECT_EQ(r.index_text("a.txt"), numbered(1, 20, "", {{5, "five"}}));
+  ASSERT_TRUE(action::staging_busy(r.s->state));
+  EXPECT_EQ(r.view().unstaged.size(), 3u);  // as shown
+  r.s->press_unsettled("<C-j><C-j>");
+  EXPECT_EQ(r.view().selected_path, "c.txt");
+  r.s->press_unsettled("S");
+  EXPECT_EQ(r.index_text("c.txt"), numbered(1, 20, "", {{5, "five"}}));
+  EXPECT_EQ(listing.went_through(), 1u);  // the first load only
+
+  listing.open();
+  r.s->settle_staging();
+  ASSERT_EQ(r.view().unstaged.size(), 1u);
+  EXPECT_EQ(r.view().unstaged[0].path, "b.txt");
+  ASSERT_EQ(r.view().staged.size(), 2u);
+  EXPECT_EQ(r.view().selected_path, "b.txt");
+}
+
+// A change made elsewhere while the lists load again: s acts on the hunk
+// shown only while the file still holds it; otherwise nothing is written
+// and the lists load again.
+TEST(StagingViewLoads, AWriteKeyActsOnlyOnWhatTheFileStillHolds) {
+  ViewRun r;
+  r.t.write("f.txt", numbered(1, 20)).commit("base");
+  r.t.write("f.txt", numbered(1, 20, "", {{5, "five"}}));
+  GatedListing listing;
+  listing.open();
+  r.open();
+  listing.close();
+  r.t.write("f.txt", numbered(1, 20, "", {{5, "FIVE"}}));
+  action::reload_in_background(r.s->state, r.s->repo, state::ListsPurpose::Outside);
+  r.s->press_unsettled("s");
+  EXPECT_EQ(r.message(), "f.txt changed: the view has been reloaded");
+  EXPECT_EQ(r.index_text("f.txt"), numbered(1, 20));
+  listing.open();
+  r.s->settle_staging();
+  ASSERT_EQ(r.view().unstaged.size(), 1u);
+  r.press("s");
+  EXPECT_EQ(r.index_text("f.txt"), numbered(1, 20, "", {{5, "FIVE"}}));
+}
+
+// Only the files the screen shows are read, in both lists: the rows of each
+// list's window, with their counts, and the preview's file; a file the
+// window leaves is let go of.
+TEST(StagingViewLoads, OnlyTheFilesShownAreRead) {
+  ViewRun r;
+  for (int i = 10; i < 22; ++i) r.t.write("f" + std::to_string(i) + ".txt", numbered(1, 20));
+  r.t.commit("base");
+  for (int i = 10; i < 22; ++i)
+    r.t.write("f" + std::to_string(i) + ".txt", numbered(1, 20, "", {{i - 9, "x"}}));
+  for (int i = 10; i < 18; ++i) r.t.git({"add", "f" + std::to_string(i) + ".txt"});
+  for (int i = 10; i < 12; ++i) r.t.write("f" + std::to_string(i) + ".txt", numbered(1, 20));
+  r.open();
+  const auto read = [&](bool staged) {
+    std::vector<std::string> paths;
+    for (const repo::WorktreeFile& f : staged ? r.view().staged : r.view().unstaged)
+      if (!f.unread) paths.push_back(f.path);
+    return paths;
+  };
+  ASSERT_EQ(r.view().unstaged.size(), 6u);
+  ASSERT_EQ(r.view().staged.size(), 8u);
+  EXPECT_EQ(read(false), (std::vector<std::string>{"f10.txt", "f11.txt", "f18.txt", "f19.txt", "f20.txt"}));
+  EXPECT_EQ(read(true), (std::vector<std::string>{"f10.txt", "f11.txt", "f12.txt", "f13.txt", "f14.txt"}));
+  const std::string screen = r.s->screen();
+  EXPECT_NE(screen.find("+1 -1"), std::string::npos) << screen;
+
+  r.press("<C-l><C-j><C-j><C-j><C-j><C-j><C-j>");
+  ASSERT_EQ(r.view().selected_path, "f16.txt");
+  EXPECT_EQ(read(true), (std::vector<std::string>{"f12.txt", "f13.txt", "f14.txt", "f15.txt", "f16.txt"}));
+  const repo::WorktreeFile& shown = r.view().staged[6];
+  ASSERT_EQ(shown.staged_hunks.size(), 1u);
+  EXPECT_EQ(std::pair(shown.additions, shown.deletions), (std::pair<std::size_t, std::size_t>{1, 1}));
+}
+
+}  // namespace
