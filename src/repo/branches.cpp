@@ -244,4 +244,20 @@ std::vector<std::string> Repo::new_branch_name_candidates_at(const Oid& id) cons
   return candidates;
 }
 
+std::optional<std::string> Repo::branch_reference(const std::string& branch_name) const {
+  auto repo = open_repository(path);
+  if (!repo) return std::nullopt;
+  // In git's own order for a name that is both.
+  for (const char* prefix : {"refs/heads/", "refs/remotes/"}) {
+    const std::string full = prefix + branch_name;
+    git_reference* raw = nullptr;
+    if (git_reference_lookup(&raw, repo->get(), full.c_str()) == 0) {
+      git_reference_free(raw);
+      return full;
+    }
+  }
+  git_error_clear();
+  return std::nullopt;
+}
+
 }  // namespace repo

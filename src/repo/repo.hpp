@@ -355,6 +355,10 @@ class Repo {
   // Names a new local branch could take from the remote-tracking branches at
   // the commit: the remote's name cut off, loaded local names left out.
   std::vector<std::string> new_branch_name_candidates_at(const Oid& id) const;
+  // The full name of the branch the text names as the repository holds it
+  // now: refs/heads/NAME for a local branch, else refs/remotes/NAME for a
+  // remote-tracking one; absent when it names neither.
+  std::optional<std::string> branch_reference(const std::string& branch_name) const;
 };
 
 }  // namespace repo
