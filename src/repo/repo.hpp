@@ -251,6 +251,13 @@ class Repo {
   // its hunks. Absent when the commit, its tree or the diff cannot be read.
   std::optional<CommitDetails> load_commit_details(const Oid& id) const;
 
+  // ---- Settings as git reads them (git_settings.cpp) ----
+
+  // The editor git would start for this repository (`git var GIT_EDITOR`:
+  // GIT_EDITOR, core.editor, then git's default), asked with EDITOR and
+  // VISUAL out of the way; absent when git names none or cannot be run.
+  std::optional<std::string> git_editor() const;
+
   // ---- Remote and ancestry queries (remote.cpp) ----
 
   // Whether a remote named "origin" exists.
