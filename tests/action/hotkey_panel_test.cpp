@@ -119,8 +119,10 @@ TEST(HotkeyToggle, ALookForChangesNeverHoldsTheKeys) {
   testing_support::write_file(open, "");
   ASSERT_TRUE(take_the_look(s, *opened, t0 + std::chrono::seconds(4)));
   EXPECT_EQ(s.changes.has_changes, true);
-  (void)action::keep_panel_facts(s, *opened, t0 + std::chrono::seconds(5));
+  // At the moment it was learnt: no further look is due.
+  (void)action::keep_panel_facts(s, *opened, t0 + std::chrono::seconds(4));
   EXPECT_TRUE(s.panel_facts->has_changes);
+  EXPECT_FALSE(s.changes.look);
 }
 
 // A load of the staging view's lists tells whether there are changes: what
