@@ -7,6 +7,7 @@
 #include "action/commit_view_lists.hpp"
 #include "action/editor.hpp"
 #include "action/rebase.hpp"
+#include "utils/text.hpp"
 #include "viewport/staging_geometry.hpp"
 
 namespace action {
@@ -42,7 +43,7 @@ void index_changed(state::State& state, const repo::Repo& repo, std::size_t heig
 void changed_under_view(state::State& state, const repo::Repo& repo, std::size_t height,
                         const std::string& path) {
   refresh_commit_view(state, repo, height);
-  state.set_status(path + " changed: the view has been reloaded");
+  state.set_status(utils::decode_lossy(path) + " changed: the view has been reloaded");
 }
 
 // The outcome of a hunk write: any but that goes as a change of the index
@@ -69,7 +70,7 @@ bool refuse_unresolved(state::State& state, const repo::Repo& repo, const repo::
   if (unstaged == nullptr || unstaged->kind != repo::ChangeKind::Conflicted) return false;
   const std::size_t left = repo.conflict_blocks_left(unstaged->path);
   if (left == 0) return false;
-  state.set_status(std::to_string(left) + " conflicts left in " + unstaged->path +
+  state.set_status(std::to_string(left) + " conflicts left in " + utils::decode_lossy(unstaged->path) +
                    ": take a side with 1 or 2");
   return true;
 }
@@ -168,7 +169,7 @@ void answer_discard(state::State& state, const repo::Repo& repo, std::size_t hei
     changed_under_view(state, repo, height, path);
     return;
   }
-  if (done) state.set_status(untracked ? "deleted " + path : "discarded " + path);
+  if (done) state.set_status((untracked ? "deleted " : "discarded ") + utils::decode_lossy(path));
   reload_or_report(state, repo, height,
                    done ? std::expected<void, std::string>() : std::unexpected(done.error()),
                    "failed to discard: ", true);
