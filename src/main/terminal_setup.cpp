@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tui/fatal.hpp"
+#include "utils/process.hpp"
 
 namespace app {
 
@@ -47,6 +48,7 @@ void write_stderr(const char* text) {
 // the allocator.
 void on_fatal_signal(int sig) {
   tui::restore_terminal();
+  utils::end_running_children();
   write_stderr("fatal signal ");
   write_stderr(signal_name(sig));
   write_stderr("\n");

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "tui/key_decoder.hpp"
+#include "utils/process.hpp"
 
 namespace tui {
 
@@ -99,9 +100,10 @@ void wake(char why) {
     ssize_t ignored = ::write(fd, &why, 1);
 }
 
-// Signals whose default action ends the program: the terminal is given back first, then the
-// signal takes its course as before (the default action, or a handler installed earlier, such as
-// a sanitizer's). The real-time signals are added at take-over: their range is known only then.
+// Signals whose default action ends the program: the terminal is given back first, the children
+// being waited on are ended, then the signal takes its course as before (the default action, or a handler
+// installed earlier, such as a sanitizer's). The real-time signals are added at take-over: their range is
+// known only then.
 constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
                                   SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
                                   SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
@@ -118,6 +120,9 @@ void on_ending_signal(int sig) {
   g_taken.ending = true;
   g_taken.owed = false;
   leave_terminal();
+  // A git run and its hooks and filters end with the program, as a
+  // terminal's hang-up or interrupt would end them were they on it.
+  utils::end_running_children();
   if (sig > 0 && sig < NSIG) ::sigaction(sig, &g_before_ending[sig], nullptr);
   // Delivered once this handler returns (or, for a fault, when the instruction runs again).
   ::raise(sig);
