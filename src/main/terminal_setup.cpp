@@ -78,6 +78,9 @@ void install_fatal_hook() {
   static std::once_flag installed;
   std::call_once(installed, [] {
     std::set_terminate(on_terminate);
+    // A git run and the hooks and filters it started end with the program,
+    // as a terminal's hang-up or interrupt would end them were they on it.
+    tui::set_ending_hook(utils::end_running_children);
 
     // A stack overflow arrives as SIGSEGV with no stack left to handle it on.
     alignas(16) static char alt_stack[64 * 1024];

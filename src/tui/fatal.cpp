@@ -6,13 +6,12 @@
 
 #include "tui/graphemes.hpp"
 #include "tui/tty.hpp"
-#include "utils/process.hpp"
 
 namespace tui {
 
 void fatal(std::string_view message) noexcept {
   tui::restore_terminal();
-  utils::end_running_children();
+  tui::run_ending_hook();
   // The message may quote a path or a reference name: its control characters must not reach
   // the terminal as commands.
   std::string line = sanitize(message);
