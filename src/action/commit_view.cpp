@@ -140,7 +140,7 @@ void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui
       unstage_selected_file(state, repo, height);
       return;
     case Delete:
-      ask_to_discard_hunk(state, repo, height);
+      ask_to_discard_hunk(state);
       return;
     case Open:
       edit_selected_file(state, repo, terminal);

@@ -13,9 +13,8 @@ namespace action {
 namespace {
 
 // A change that worked reloads the lists; one that failed says why. With
-// `reload_failed` a failure reloads them too: a hunk that no longer matches
-// says the file changed under the view, and a discard git reports failed may
-// have restored the file all the same. The next key then acts on what is
+// `reload_failed` a failure reloads them too: a discard git reports failed
+// may have restored the file all the same. The next key then acts on what is
 // there; lists that are as they were stay as they are.
 void reload_or_report(state::State& state, const repo::Repo& repo, std::size_t height,
                       const std::expected<void, std::string>& done, std::string_view prefix,
@@ -31,28 +30,30 @@ void reload_or_report(state::State& state, const repo::Repo& repo, std::size_t h
 // The same for a change to the path's index entry, which an amend view
 // notes: cancelling it puts back only what it changed.
 void index_changed(state::State& state, const repo::Repo& repo, std::size_t height, const std::string& path,
-                   const std::expected<void, std::string>& done, std::string_view prefix,
-                   bool reload_failed = false) {
+                   const std::expected<void, std::string>& done, std::string_view prefix) {
   if (done && state.commit_view->amending) state.commit_view->amend_changed_paths.insert(path);
-  reload_or_report(state, repo, height, done, prefix, reload_failed);
+  reload_or_report(state, repo, height, done, prefix);
 }
 
-// Whether the hunk is one the file has now on that side, as a load of the
-// lists would give it; a hunk made from an older state of the file would put
-// into the index, or take out of the work tree, text the file no longer
-// holds. When it is not, nothing is written: the lists are loaded again and
-// the status says so.
-bool hunk_is_current(state::State& state, const repo::Repo& repo, std::size_t height, const std::string& path,
-                     const repo::Hunk& hunk, bool staged, std::string_view prefix) {
-  auto now = repo.current_hunks(path, staged, state.commit_view->amending);
-  if (!now) {
-    state.set_status(std::string(prefix) + now.error());
-    return false;
+// A hunk write that found the file no longer holding the hunk (it changed
+// since the lists were loaded: an editor saved it, another git staged it)
+// wrote nothing: the lists are loaded again, so the next key acts on what
+// the file holds now, and the status says so. Any other outcome goes as a
+// change of the index (`index`) or of the work tree does.
+void hunk_written(state::State& state, const repo::Repo& repo, std::size_t height, const std::string& path,
+                  const std::expected<repo::WriteResult, std::string>& done, std::string_view prefix,
+                  bool index = true) {
+  if (done && *done == repo::WriteResult::Changed) {
+    refresh_commit_view(state, repo, height);
+    state.set_status(path + " changed: the view has been reloaded");
+    return;
   }
-  if (std::ranges::find(*now, hunk) != now->end()) return true;
-  refresh_commit_view(state, repo, height);
-  state.set_status(path + " changed: the view has been reloaded");
-  return false;
+  const std::expected<void, std::string> outcome =
+      done ? std::expected<void, std::string>() : std::unexpected(done.error());
+  if (index)
+    index_changed(state, repo, height, path, outcome, prefix);
+  else
+    reload_or_report(state, repo, height, outcome, prefix);
 }
 
 // A conflicted file is staged only once no conflict section is left in it:
@@ -105,8 +106,8 @@ void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::s
   const std::string path = *view.selected_path;
   if (refuse_unresolved(state, repo, viewport::unstaged_entry(view))) return;
   const auto hunk = viewport::find_topmost_visible_hunk(view, true);
-  if (!hunk || !hunk_is_current(state, repo, height, path, *hunk, false, "failed to stage hunk: ")) return;
-  index_changed(state, repo, height, path, repo.stage_hunk(path, *hunk), "failed to stage hunk: ", true);
+  if (!hunk) return;
+  hunk_written(state, repo, height, path, repo.stage_hunk(path, *hunk), "failed to stage hunk: ");
 }
 
 void unstage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height) {
@@ -114,22 +115,18 @@ void unstage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std:
   if (!view.staged_focus || !view.selected_path) return;
   const std::string path = *view.selected_path;
   const auto hunk = viewport::find_topmost_visible_hunk(view, false);
-  if (!hunk || !hunk_is_current(state, repo, height, path, *hunk, true, "failed to unstage hunk: ")) return;
-  index_changed(state, repo, height, path, repo.unstage_hunk(path, *hunk, view.amending),
-                "failed to unstage hunk: ", true);
+  if (!hunk) return;
+  hunk_written(state, repo, height, path, repo.unstage_hunk(path, *hunk, view.amending),
+               "failed to unstage hunk: ");
 }
 
-void ask_to_discard_hunk(state::State& state, const repo::Repo& repo, std::size_t height) {
+void ask_to_discard_hunk(state::State& state) {
   const state::CommitViewState& view = *state.commit_view;
   const repo::WorktreeFile* unstaged = viewport::unstaged_entry(view);
   if (view.staged_focus || !unstaged || !can_discard_hunks_of(unstaged->kind) ||
-      unstaged->unstaged_hunks.empty())
+      unstaged->unstaged_hunks.empty() || !viewport::find_topmost_visible_hunk(view, true))
     return;
-  // Not even asked about when the file has changed since.
-  const std::string path = unstaged->path;
-  const auto hunk = viewport::find_topmost_visible_hunk(view, true);
-  if (!hunk || !hunk_is_current(state, repo, height, path, *hunk, false, "failed to discard hunk: ")) return;
-  state.pending_discard = {path, state::DiscardKind::Hunk};
+  state.pending_discard = {unstaged->path, state::DiscardKind::Hunk};
 }
 
 void ask_to_discard_file(state::State& state) {
@@ -150,9 +147,9 @@ void answer_discard(state::State& state, const repo::Repo& repo, std::size_t hei
 
   if (kind == state::DiscardKind::Hunk) {
     const auto hunk = viewport::find_topmost_visible_hunk(*state.commit_view, true);
-    if (!hunk || !hunk_is_current(state, repo, height, path, *hunk, false, "failed to discard hunk: "))
-      return;
-    reload_or_report(state, repo, height, repo.discard_hunk(path, *hunk), "failed to discard hunk: ", true);
+    if (!hunk) return;
+    hunk_written(state, repo, height, path, repo.discard_hunk(path, *hunk),
+                 "failed to discard hunk: ", false);
     return;
   }
   const bool untracked = kind == state::DiscardKind::UntrackedFile;

@@ -18,8 +18,10 @@ namespace action {
 void stage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height);
 // U: the selected file of the right list, whole.
 void unstage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height);
-// s, u and d act only on a hunk the file still has: one made from what it
-// held before is not written, and the lists are loaded again instead.
+// s, u and d act only on a hunk the file still has, checked inside the
+// write: one made from what it held before is not written, and the lists
+// are loaded again instead, with "{path} changed: the view has been
+// reloaded".
 // s: the hunk under the cursor of the selected file of the left list.
 void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height);
 // u: the hunk under the cursor of the selected file of the right list.
@@ -27,7 +29,7 @@ void unstage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std:
 
 // d: asks whether to discard the hunk under the cursor of the selected file
 // of the left list (State.pending_discard).
-void ask_to_discard_hunk(state::State& state, const repo::Repo& repo, std::size_t height);
+void ask_to_discard_hunk(state::State& state);
 // D: asks whether to discard the whole selected file of the left list, or to
 // delete it when it is untracked.
 void ask_to_discard_file(state::State& state);

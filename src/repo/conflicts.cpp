@@ -146,9 +146,16 @@ std::expected<void, std::string> Repo::resolve_conflict(const std::string& file,
   const std::size_t size = handle ? conflict_marker_size(handle->get(), file) : kDefaultConflictMarkerSize;
   // The blocks are those the staging view lists, so section i is the i-th
   // one shown; an index past them names nothing that can be resolved.
-  const auto blocks = scan_conflict_blocks(text, size);
+  const auto blocks = scan_conflict_blocks(text, size, [&]() -> std::optional<ConflictStages> {
+    if (!handle) return std::nullopt;
+    return conflict_stages(handle->get(), file);
+  });
   if (section >= blocks.size()) return std::unexpected(std::string("conflict section not found"));
   const ConflictBlock& block = blocks[section];
+  // Which lines are whose cannot be told from the markers: taking a side
+  // would write some other side's lines, or drop some of its own.
+  if (block.ambiguous)
+    return std::unexpected(file + " holds a marker line inside this conflict: edit it with o");
   std::string out;
   out.reserve(text.size());
   out.append(text, 0, block.begin);

@@ -57,6 +57,11 @@ struct LogModel {
   std::vector<bool> head_history;  // see Repo::head_history
 };
 
+// What a write checked against what the view showed did: Written, or
+// Changed when the file (or its index entry) no longer holds what the view
+// showed, and nothing was written.
+enum class WriteResult : std::uint8_t { Written, Changed };
+
 // Why the repository could not be opened, and the exit status it calls for.
 struct OpenFailure {
   int exit_status;
@@ -185,13 +190,6 @@ class Repo {
   // An untracked file as one hunk of added lines; nothing when it cannot be
   // read or is not UTF-8.
   DiffHunks load_untracked_file_as_diff(const std::string& path) const;
-  // The path's hunks on one side as a load of the lists would give them now:
-  // its work-tree changes (an untracked file's lines, read), or staged, its
-  // index changes (amend: against HEAD's first parent). None when the path
-  // has no such changes; the library's message when its status cannot be
-  // read.
-  std::expected<std::vector<Hunk>, std::string> current_hunks(const std::string& path, bool staged,
-                                                              bool amend) const;
   // The lists hold untracked files unread, so that a load costs what listing
   // them costs: these read one when it is to be shown and let it go after.
   void read_untracked_file(WorktreeFile& file) const;
@@ -285,21 +283,27 @@ class Repo {
   // HEAD's first parent), or is removed when that tree has none, as it is
   // before the first commit.
   std::expected<void, std::string> unstage_file(const std::string& path, bool amend) const;
+  // The hunk operations act only on a hunk the file has now, as a load of
+  // the lists would show it: each reads the index entry and the work-tree
+  // file under the index lock and checks the hunk against those bytes
+  // before it writes; a hunk the file no longer has writes nothing and
+  // gives WriteResult::Changed.
   // Applies a hunk of the work-tree changes to the index version, keeping
   // the entry's mode. A file the index does not hold is staged whole from
   // the work tree; the last lines of a deleted file stage its deletion.
-  std::expected<void, std::string> stage_hunk(const std::string& path, const Hunk& hunk) const;
+  std::expected<WriteResult, std::string> stage_hunk(const std::string& path, const Hunk& hunk) const;
   // Takes a hunk of the index changes back out of the index version; in
   // amend mode the hunk is one of the changes against HEAD's first parent.
   // The entry keeps its mode; a path the index does not hold takes the
   // base's.
-  std::expected<void, std::string> unstage_hunk(const std::string& path, const Hunk& hunk, bool amend) const;
+  std::expected<WriteResult, std::string> unstage_hunk(const std::string& path, const Hunk& hunk,
+                                                       bool amend) const;
   // untracked: removes that one work-tree entry; otherwise restores the
   // file from the index with git.
   std::expected<void, std::string> discard_file(const std::string& path, bool untracked) const;
   // Takes a hunk of the work-tree changes back out of the work-tree file; a
   // link is replaced by a new link, a deleted file is brought back.
-  std::expected<void, std::string> discard_hunk(const std::string& path, const Hunk& hunk) const;
+  std::expected<WriteResult, std::string> discard_hunk(const std::string& path, const Hunk& hunk) const;
   // Replaces the whole index by HEAD's tree.
   std::expected<void, std::string> reset_index_to_head() const;
 

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "repo/file_lines.hpp"
 #include "repo/filter_drivers.hpp"
 #include "repo/git_cli.hpp"
 #include "repo/git_handle.hpp"
 #include "repo/hunk_apply.hpp"
+#include "repo/hunks_from_bytes.hpp"
 #include "repo/locked_index.hpp"
 #include "repo/repo.hpp"
 #include "repo/worktree_write.hpp"
@@ -142,16 +142,6 @@ bool writes_replacement_character(const Hunk& hunk) {
   return false;
 }
 
-// Whether the hunk is the whole of a new file's text, as the status lists
-// show an untracked file: every line added, line endings dropped.
-bool is_whole_file(const Hunk& hunk, std::string_view bytes) {
-  const auto lines = split_file_lines(bytes);
-  if (lines.size() != hunk.lines.size()) return false;
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (hunk.lines[i].origin != '+' || hunk.lines[i].content != lines[i].text) return false;
-  return true;
-}
-
 // An entry written without looking at the work tree. Its stat data, the
 // size included, stays 0 as git leaves it for such entries: a recorded size
 // that differs from the file's (a CRLF or keyword-expanded copy) would have
@@ -261,18 +251,26 @@ std::expected<std::optional<std::string>, std::string> filter_driver_of(const st
 // text, which goes in as git add takes it (git locks the index itself).
 // Any other hunk of a filtered file is git's, from cleaned text the library
 // cannot make again from the work tree.
-std::expected<void, std::string> stage_filtered_hunk(const Repo& r, const std::string& file, const Hunk& hunk,
-                                                     const std::string& driver) {
+std::expected<WriteResult, std::string> stage_filtered_hunk(const Repo& r, const std::string& file,
+                                                            const Hunk& hunk, const std::string& driver) {
   auto opened = open_indexed_file(r.path, file);
   if (!opened) return std::unexpected(opened.error());
   if (opened->stored) return std::unexpected(std::string(kFiltered));
   opened->repo.reset();
   auto work = worktree_entry(r.workdir, file);
   if (!work) return utils::os_failure("failed to read file: ", work.error());
-  if (work->kind == EntryKind::Missing) return utils::os_failure("failed to read file: ", ENOENT);
-  if (work->kind == EntryKind::Other) return unreadable(*work);
-  if (!is_whole_file(hunk, work->bytes)) return std::unexpected(std::string(kHunkLocationError));
-  return add_with_git(r.git_place(), file, driver);
+  if (!holds_hunk(untracked_file_hunks(*work).hunks, hunk)) return WriteResult::Changed;
+  if (auto added = add_with_git(r.git_place(), file, driver); !added) return std::unexpected(added.error());
+  return WriteResult::Written;
+}
+
+// The blob id the index entry of a work-tree entry must have: a link's
+// target, a file's bytes as the index takes them in.
+git_oid expected_blob_id(git_repository* repo, const std::string& file, const WorktreeEntry& work) {
+  const std::string bytes = work.kind == EntryKind::Link ? work.bytes : in_index_form(repo, file, work.bytes);
+  git_oid id{};
+  if (git_odb_hash(&id, bytes.data(), bytes.size(), GIT_OBJECT_BLOB) != 0) git_error_clear();
+  return id;
 }
 
 }  // namespace
@@ -349,7 +347,7 @@ std::expected<void, std::string> Repo::unstage_file(const std::string& file, boo
   return index->commit();
 }
 
-std::expected<void, std::string> Repo::stage_hunk(const std::string& file, const Hunk& hunk) const {
+std::expected<WriteResult, std::string> Repo::stage_hunk(const std::string& file, const Hunk& hunk) const {
   auto driver = filter_driver_of(path, file);
   if (!driver) return std::unexpected(driver.error());
   if (*driver) return stage_filtered_hunk(*this, file, hunk, **driver);
@@ -366,11 +364,15 @@ std::expected<void, std::string> Repo::stage_hunk(const std::string& file, const
     // one hunk of all its lines with their endings dropped: stage the file
     // itself, as git add does, so its CRs, a missing final line feed, a
     // link or an executable bit survive.
-    if (work->kind == EntryKind::Missing) return utils::os_failure("failed to read file: ", ENOENT);
-    if (work->kind == EntryKind::Other) return unreadable(*work);
-    if (!is_whole_file(hunk, work->bytes)) return std::unexpected(std::string(kHunkLocationError));
+    if (!holds_hunk(untracked_file_hunks(*work).hunks, hunk)) return WriteResult::Changed;
     if (git_index_add_bypath(index, file.c_str()) != 0) return git_failure();
-    return opened->index.commit();
+    // The library read the file again: what it took in must be what was
+    // checked, or the file changed in between and nothing is written.
+    const git_index_entry* added = git_index_get_bypath(index, file.c_str(), 0);
+    const git_oid want = expected_blob_id(repo, file, *work);
+    if (added == nullptr || git_oid_equal(&added->id, &want) == 0) return WriteResult::Changed;
+    if (auto committed = opened->index.commit(); !committed) return std::unexpected(committed.error());
+    return WriteResult::Written;
   }
 
   const StoredFile& current = *stored;
@@ -378,6 +380,7 @@ std::expected<void, std::string> Repo::stage_hunk(const std::string& file, const
   if (type_of_mode(current.mode) == FileType::Other ||
       (work_type && *work_type != type_of_mode(current.mode)))
     return std::unexpected(std::string(kTypeChanged));
+  if (!holds_hunk(worktree_hunks_from(repo, file, current.bytes, *work), hunk)) return WriteResult::Changed;
   if (writes_replacement_character(hunk) && !utils::is_valid_utf8(work->bytes))
     return std::unexpected(std::string(kNotUtf8));
   auto text = apply_hunk_to_content(current.bytes, hunk);
@@ -386,13 +389,14 @@ std::expected<void, std::string> Repo::stage_hunk(const std::string& file, const
   if (text->empty() && work->kind == EntryKind::Missing) {
     if (git_index_remove_bypath(index, file.c_str()) != 0) return git_failure();
   } else if (auto added = add_index_entry(repo, index, file, *text, current.mode); !added) {
-    return added;
+    return std::unexpected(added.error());
   }
-  return opened->index.commit();
+  if (auto committed = opened->index.commit(); !committed) return std::unexpected(committed.error());
+  return WriteResult::Written;
 }
 
-std::expected<void, std::string> Repo::unstage_hunk(const std::string& file, const Hunk& hunk,
-                                                    bool amend) const {
+std::expected<WriteResult, std::string> Repo::unstage_hunk(const std::string& file, const Hunk& hunk,
+                                                           bool amend) const {
   auto driver = filter_driver_of(path, file);
   if (!driver) return std::unexpected(driver.error());
   if (*driver) return std::unexpected(std::string(kFiltered));
@@ -419,6 +423,10 @@ std::expected<void, std::string> Repo::unstage_hunk(const std::string& file, con
     if (type == FileType::Other || (base && type_of_mode(base->mode) != type))
       return std::unexpected(std::string(kTypeChanged));
   }
+  // The locked index is the repository's own while it is held: this is the
+  // staged diff a load of the lists makes, of the entry read under the lock.
+  auto now = load_staged_hunks(repo, file, amend);
+  if (!now || !holds_hunk(now->hunks, hunk)) return WriteResult::Changed;
   if (writes_replacement_character(reversed) && base && !utils::is_valid_utf8(base->bytes))
     return std::unexpected(std::string(kNotUtf8));
   // A file the index does not hold has no text there: its staged deletion
@@ -430,11 +438,13 @@ std::expected<void, std::string> Repo::unstage_hunk(const std::string& file, con
   // longer added.
   if (text->empty() && !base) {
     if (git_index_remove_bypath(index, file.c_str()) != 0) return git_failure();
-    return opened->index.commit();
+  } else {
+    const unsigned mode = stored ? stored->mode : base ? base->mode : kRegularMode;
+    if (auto added = add_index_entry(repo, index, file, *text, mode); !added)
+      return std::unexpected(added.error());
   }
-  const unsigned mode = stored ? stored->mode : base ? base->mode : kRegularMode;
-  if (auto added = add_index_entry(repo, index, file, *text, mode); !added) return added;
-  return opened->index.commit();
+  if (auto committed = opened->index.commit(); !committed) return std::unexpected(committed.error());
+  return WriteResult::Written;
 }
 
 std::expected<void, std::string> Repo::discard_file(const std::string& file, bool untracked) const {
@@ -447,19 +457,20 @@ std::expected<void, std::string> Repo::discard_file(const std::string& file, boo
   return {};
 }
 
-std::expected<void, std::string> Repo::discard_hunk(const std::string& file, const Hunk& hunk) const {
+std::expected<WriteResult, std::string> Repo::discard_hunk(const std::string& file, const Hunk& hunk) const {
   auto driver = filter_driver_of(path, file);
   if (!driver) return std::unexpected(driver.error());
   if (*driver) return std::unexpected(std::string(kFiltered));
+  // Only the work tree is written, but under the index lock all the same:
+  // the hunk is checked against an index entry no one changes meanwhile.
+  // The index tells the mode of a file to bring back and whether the hunk
+  // crosses a change of file type.
+  auto opened = lock_indexed_file(path, file);
+  if (!opened) return std::unexpected(opened.error());
+  const std::optional<StoredFile>& stored = opened->stored;
   auto work = worktree_entry(workdir, file);
   if (!work) return utils::os_failure("failed to read file: ", work.error());
   if (work->kind == EntryKind::Other) return unreadable(*work);
-
-  // The index tells the mode of a file to bring back and whether the hunk
-  // crosses a change of file type; it is only read.
-  auto opened = open_indexed_file(path, file);
-  if (!opened) return std::unexpected(opened.error());
-  const std::optional<StoredFile>& stored = opened->stored;
   if (stored) {
     const FileType type = type_of_mode(stored->mode);
     const auto work_type = type_of_entry(*work);
@@ -468,6 +479,9 @@ std::expected<void, std::string> Repo::discard_hunk(const std::string& file, con
   } else if (work->kind == EntryKind::Missing) {
     return utils::os_failure("failed to read file: ", ENOENT);
   }
+  const auto now = stored ? worktree_hunks_from(opened->repo.get(), file, stored->bytes, *work)
+                          : untracked_file_hunks(*work).hunks;
+  if (!holds_hunk(now, hunk)) return WriteResult::Changed;
 
   const Hunk reversed = reverse_hunk(hunk);
   if (writes_replacement_character(reversed) && (!stored || !utils::is_valid_utf8(stored->bytes)))
@@ -488,7 +502,7 @@ std::expected<void, std::string> Repo::discard_hunk(const std::string& file, con
       : missing ? write_worktree_file(*full, scratch, *text, std::nullopt, stored->mode == kExecutableMode)
                 : write_worktree_file(*full, scratch, *text, work->mode & 07777);
   if (!written) return utils::os_failure("failed to write file: ", written.error());
-  return {};
+  return WriteResult::Written;
 }
 
 std::expected<void, std::string> Repo::reset_index_to_head() const {

@@ -192,7 +192,8 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
       file.path = *file_path;
       file.kind = ChangeKind::Conflicted;
       if (auto text = read_worktree_entry(r.workdir_path(*file_path)); text && utils::is_valid_utf8(*text))
-        file.conflict_sections = parse_conflict_sections(*text, conflict_marker_size(repo, *file_path));
+        file.conflict_sections = parse_conflict_sections(*text, conflict_marker_size(repo, *file_path),
+                                                         [&] { return conflict_stages(repo, *file_path); });
       file.additions = file.conflict_sections.size();
       status.unstaged.push_back(std::move(file));
       continue;
@@ -313,28 +314,6 @@ std::optional<WorktreeStatus> Repo::load_worktree_status(bool amend) const {
   auto status = collect_with_git_listing(*this, repo, FilterDrivers::read(repo), amend);
   if (!status) return std::nullopt;
   return finish(repo, std::move(*status), amend);
-}
-
-std::expected<std::vector<Hunk>, std::string> Repo::current_hunks(const std::string& file, bool staged,
-                                                                  bool amend) const {
-  auto handle = open_repository(path);
-  if (!handle) return std::unexpected(handle.error());
-  git_repository* repo = handle->get();
-  if (staged) {
-    auto hunks = load_staged_hunks(repo, file, amend);
-    if (!hunks) return std::vector<Hunk>();
-    return std::move(hunks->hunks);
-  }
-  // The entry as a whole load finds it, from a status of this path alone.
-  const std::vector<std::string> paths{file};
-  auto status = collect_status(*this, repo, FilterDrivers::read(repo), &paths, true, true);
-  if (!status) return std::unexpected(last_git_error("the status cannot be read"));
-  for (WorktreeFile& entry : status->unstaged) {
-    if (entry.path != file) continue;
-    read_untracked_file(entry);
-    return std::move(entry.unstaged_hunks);
-  }
-  return std::vector<Hunk>();
 }
 
 std::optional<WorktreeStatus> load_worktree_status_split(const Repo& r, bool amend, std::size_t parts) {

@@ -2,13 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <limits>
 #include <utility>
 
 #include "repo/diff_lines.hpp"
-#include "repo/file_lines.hpp"
+#include "repo/hunks_from_bytes.hpp"
 #include "repo/worktree_write.hpp"
-#include "utils/text.hpp"
 
 namespace repo {
 namespace {
@@ -81,11 +79,6 @@ HunksByPath extract_by_path(git_diff* diff) {
     extract_delta(diff, i, out[p]);
   }
   return out;
-}
-
-std::uint32_t line_number(std::size_t index) {
-  return index < std::numeric_limits<std::uint32_t>::max() ? static_cast<std::uint32_t>(index + 1)
-                                                           : std::numeric_limits<std::uint32_t>::max();
 }
 
 }  // namespace
@@ -221,27 +214,8 @@ Repo::DiffHunks Repo::load_untracked_file_as_diff(const std::string& file) const
   // FIFO or a device, whatever a link points at. A forgotten huge file is
   // not read, or every reload would read it again.
   const auto entry = read_worktree_entry_at(workdir_path(file), kUntrackedTextLimit);
-  if (!entry || entry->too_large || (entry->kind != EntryKind::Regular && entry->kind != EntryKind::Link))
-    return {};
-  const std::string& content = entry->bytes;
-  const std::string_view probe = std::string_view(content).substr(0, kBinaryProbeBytes);
-  if (probe.find('\0') != std::string_view::npos || !utils::is_valid_utf8(content)) return {};
-  const auto lines = split_file_lines(content);
-  if (lines.empty()) return {};
-  Hunk hunk;
-  hunk.lines.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    DiffLine line;
-    line.content = std::string(lines[i].text);
-    line.new_lineno = line_number(i);
-    line.origin = '+';
-    hunk.lines.push_back(std::move(line));
-  }
-  hunk.new_missing_newline = content.back() != '\n';
-  DiffHunks out;
-  out.additions = lines.size();
-  out.hunks.push_back(std::move(hunk));
-  return out;
+  if (!entry) return {};
+  return untracked_file_hunks(*entry);
 }
 
 void Repo::read_untracked_file(WorktreeFile& file) const {

@@ -11,7 +11,9 @@
 
 #include "commit_view_fixture.hpp"
 #include "support/filter_driver.hpp"
+#include "support/repositories.hpp"
 #include "support/temp_repo.hpp"
+#include "support/worktree_files.hpp"
 #include "viewport/staging_geometry.hpp"
 
 namespace {
@@ -120,7 +122,11 @@ TEST(StaleHunks, AChangedFileGetsNothingWrittenAndTheViewLoadedAgain) {
     const auto* hunks = viewport::get_viewed_hunks(r.view());
     ASSERT_TRUE(hunks);
     const bool staged = c.keys == std::string_view("u");
-    EXPECT_EQ(*hunks, *r.s->repo.current_hunks(c.path, staged, false));
+    const auto now = testing_support::status_read_whole(r.s->repo, false);
+    ASSERT_TRUE(now);
+    const repo::WorktreeFile* file = testing_support::find_file(staged ? now->staged : now->unstaged, c.path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*hunks, staged ? file->staged_hunks : file->unstaged_hunks);
   }
 }
 

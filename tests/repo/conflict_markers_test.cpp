@@ -115,12 +115,89 @@ TEST(ConflictMarkers, HandWrittenBlocks) {
   }
 }
 
+// Marker lines inside a block that let it be read another way: a side's own
+// "=======" (an underline) beside the separator, a base marker in our side,
+// an opening line inside the block, a closing line after it. The three-way
+// styles' fixed order (base marker, then the separator) settles a separator
+// line on our side.
+TEST(ConflictMarkers, BlocksThatReadMoreThanOneWay) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<bool> ambiguous;
+    std::vector<ConflictSection> sections;
+  };
+  const Case cases[] = {
+      {"plain block", "<<<<<<< H\na\n=======\nb\n>>>>>>> t\n", {false}, {{{"a"}, {"b"}}}},
+      {"two separators",
+       "<<<<<<< H\na\n=======\nb\n=======\nc\n>>>>>>> t\n",
+       {true},
+       {{{"a"}, {"b", "=======", "c"}}}},
+      {"our underline before the base",
+       "<<<<<<< H\nI\n=======\no\n||||||| b\nx\n=======\nt\n>>>>>>> t\n",
+       {false},
+       {{{"I", "=======", "o"}, {"t"}}}},
+      {"their underline after the separator",
+       "<<<<<<< H\no\n||||||| b\nx\n=======\nT\n=======\n>>>>>>> t\n",
+       {true},
+       {{{"o"}, {"T", "======="}}}},
+      {"a base marker on our side",
+       "<<<<<<< H\no\n|||||||\np\n||||||| b\nx\n=======\nt\n>>>>>>> t\n",
+       {true},
+       {{{"o"}, {"t"}}}},
+      {"a base marker on their side",
+       "<<<<<<< H\na\n=======\n||||||| x\nd\n>>>>>>> t\n",
+       {false},
+       {{{"a"}, {"||||||| x", "d"}}}},
+      {"an opening line inside",
+       "<<<<<<< H\na\n<<<<<<< H\nb\n=======\nc\n>>>>>>> t\n",
+       {true},
+       {{{"b"}, {"c"}}}},
+      {"a closing line after",
+       "<<<<<<< H\na\n=======\nb\n>>>>>>> x\nc\n>>>>>>> t\n",
+       {true},
+       {{{"a"}, {"b"}}}},
+      {"a closing line after the next opening line",
+       "<<<<<<< H\na\n=======\nb\n>>>>>>> t\n<<<<<<< H\nc\n=======\nd\n>>>>>>> t\n>>>>>>> u\n",
+       {false, true},
+       {{{"a"}, {"b"}}, {{"c"}, {"d"}}}},
+      {"stray markers before the first block",
+       "=======\n>>>>>>> t\n<<<<<<< H\na\n=======\nb\n>>>>>>> t\n",
+       {false},
+       {{{"a"}, {"b"}}}},
+      {"no separator", "<<<<<<< H\na\n>>>>>>> t\n", {false}, {{{"a"}, {}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bool> ambiguous;
+    std::vector<ConflictSection> sections;
+    for (const auto& block : scan_conflict_blocks(c.text)) {
+      ambiguous.push_back(block.ambiguous);
+      sections.push_back(block.section);
+    }
+    EXPECT_EQ(ambiguous, c.ambiguous);
+    EXPECT_EQ(sections, c.sections);
+  }
+}
+
 // Opening lines that can never be closed, each followed by a base marker:
 // every line is read a bounded number of times, not once per opening line.
 TEST(ConflictMarkers, ManyUnclosedBlocksAreText) {
   std::string text = "<<<<<<< H\na\n=======\nb\n>>>>>>> t\n";
   for (int i = 0; i < 40000; ++i) text += "<<<<<<< x\n|||||||\n";
   EXPECT_EQ(parse_conflict_sections(text), (std::vector<ConflictSection>{{{"a"}, {"b"}}}));
+}
+
+// One block holding a great many base markers and separators: its readings
+// are counted only as far as it takes to know it is ambiguous.
+TEST(ConflictMarkers, ManyMarkerLinesInOneBlockAreAmbiguous) {
+  std::string text = "<<<<<<< H\n";
+  for (int i = 0; i < 40000; ++i) text += "|||||||\n";
+  for (int i = 0; i < 40000; ++i) text += "=======\n";
+  text += ">>>>>>> t\n";
+  const auto blocks = scan_conflict_blocks(text);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_TRUE(blocks[0].ambiguous);
 }
 
 // Replaces every block by one side, from the byte ranges alone.

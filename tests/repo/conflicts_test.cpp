@@ -215,6 +215,80 @@ TEST(ResolveConflict, Failures) {
   EXPECT_TRUE(fs::is_symlink(t.file_path("link.txt")));
 }
 
+// A side's own line that looks like a marker: a reStructuredText underline
+// of seven '=' (or '<', '>', '|'). Where the markers allow more than one
+// reading, the one whose sides stand in git's stages 2 and 3 (and the base
+// in stage 1) is taken, and keeping a side gives what git merge-file gives
+// from the stages; where none or several fit, or the markers' bounds are in
+// doubt, the keys refuse, name the file and write nothing.
+TEST(ResolveConflict, MarkerLinesInsideASide) {
+  struct Case {
+    const char* name;
+    const char* style;
+    std::string base, ours, theirs;
+    bool refused = false;
+    // Made to the conflicted file before the key: the user's own edit.
+    std::function<std::string(const std::string&)> edit = {};
+  };
+  const std::string intro = "Intro\n\nold text\n";
+  const std::string underlined = "Install\n=======\nours text\n";
+  const std::string plain_ours = "Install\nours text\n";
+  const std::string plain_theirs = "Setup\ntheirs text\n";
+  const Case cases[] = {
+      {"ours underlined, merge style", "merge", intro, underlined, plain_theirs},
+      {"theirs underlined, merge style", "merge", intro, plain_ours, "Setup\n=======\ntheirs text\n"},
+      {"ours underlined, diff3", "diff3", intro, underlined, plain_theirs},
+      {"ours underlined, zdiff3", "zdiff3", intro, underlined, plain_theirs},
+      {"theirs underlined, diff3", "diff3", intro, plain_ours, "Setup\n=======\ntheirs text\n"},
+      {"base and theirs underlined, diff3", "diff3", "Intro\n=======\nold text\n", plain_ours,
+       "Setup\n=======\ntheirs text\n"},
+      {"ours holds a base marker, diff3", "diff3", intro, "Install\n|||||||\nours text\n", plain_theirs},
+      {"ours underlined, our side edited since", "merge", intro, underlined, plain_theirs, true,
+       [](const std::string& text) { return replace(text, "ours text", "edited text"); }},
+      {"ours holds an opening marker", "merge", intro, "Install\n<<<<<<<\nours text\n", plain_theirs, true},
+      {"theirs holds a closing marker", "merge", intro, plain_ours, "Setup\n>>>>>>>\ntheirs text\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRepo t;
+    stop_merge(t, {{"doc.rst", c.base, c.ours, c.theirs}}, c.style);
+    const std::string conflicted = c.edit ? c.edit(t.read("doc.rst")) : t.read("doc.rst");
+    const std::string stages = t.path() + "/../stages/";
+    t.write("../stages/base", t.git({"show", ":1:doc.rst"}));
+    t.write("../stages/ours", t.git({"show", ":2:doc.rst"}));
+    t.write("../stages/theirs", t.git({"show", ":3:doc.rst"}));
+    for (const bool use_ours : {true, false}) {
+      SCOPED_TRACE(use_ours ? "1" : "2");
+      t.write("doc.rst", conflicted);
+      Repo r = open_repo(t.path());
+      auto done = r.resolve_conflict("doc.rst", 0, use_ours);
+      if (c.refused) {
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error(), "doc.rst holds a marker line inside this conflict: edit it with o");
+        EXPECT_EQ(t.read("doc.rst"), conflicted);
+        continue;
+      }
+      ASSERT_TRUE(done) << done.error();
+      const std::string want = t.git_result({"merge-file", "-p", use_ours ? "--ours" : "--theirs",
+                                             stages + "ours", stages + "base", stages + "theirs"})
+                                   .out;
+      EXPECT_EQ(t.read("doc.rst"), want);
+      // The whole file was one conflict: one side is that stage's text.
+      EXPECT_EQ(want, t.read(use_ours ? "../stages/ours" : "../stages/theirs"));
+    }
+    // The lists show the sides the keys take.
+    t.write("doc.rst", conflicted);
+    auto status = testing_support::status_read_whole(open_repo(t.path()), false);
+    ASSERT_TRUE(status && status->unstaged.size() == 1);
+    const auto& sections = status->unstaged[0].conflict_sections;
+    ASSERT_EQ(sections.size(), 1u);
+    if (!c.refused) {
+      EXPECT_EQ(sections[0].ours, testing_support::lines_of(t.read("../stages/ours")));
+      EXPECT_EQ(sections[0].theirs, testing_support::lines_of(t.read("../stages/theirs")));
+    }
+  }
+}
+
 // ---- Labels ----
 
 struct Stop {

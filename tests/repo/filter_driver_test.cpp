@@ -33,6 +33,7 @@ using testing_support::open_repo;
 using testing_support::replace;
 using testing_support::split_patch;
 using testing_support::TempRepo;
+using testing_support::written;
 
 // The driver: clean turns a leading "x" into "X", smudge turns it back, for
 // every .txt file.
@@ -212,10 +213,10 @@ TEST(FilterDriver, HunksOfAFilteredFileAreRefused) {
     ASSERT_TRUE(f != nullptr && !f->unstaged_hunks.empty());
     const std::string index_before = entry(t, file.path);
     const std::string work_before = t.read(file.path);
-    auto staged = r.stage_hunk(file.path, f->unstaged_hunks[0]);
+    auto staged = written(r.stage_hunk(file.path, f->unstaged_hunks[0]));
     ASSERT_FALSE(staged);
     EXPECT_EQ(staged.error(), refused);
-    auto discarded = r.discard_hunk(file.path, f->unstaged_hunks[0]);
+    auto discarded = written(r.discard_hunk(file.path, f->unstaged_hunks[0]));
     ASSERT_FALSE(discarded);
     EXPECT_EQ(discarded.error(), refused);
     EXPECT_EQ(entry(t, file.path), index_before);
@@ -230,7 +231,7 @@ TEST(FilterDriver, HunksOfAFilteredFileAreRefused) {
   ASSERT_TRUE(status);
   const WorktreeFile* staged = find(status->staged, path);
   ASSERT_TRUE(staged != nullptr && !staged->staged_hunks.empty());
-  auto unstaged = r.unstage_hunk(path, staged->staged_hunks[0], false);
+  auto unstaged = written(r.unstage_hunk(path, staged->staged_hunks[0], false));
   ASSERT_FALSE(unstaged);
   EXPECT_EQ(unstaged.error(), refused);
   EXPECT_EQ(entry(t, path), index_before);
@@ -248,7 +249,7 @@ TEST(FilterDriver, StagingTheHunkOfANewFileStoresWhatGitAddStores) {
   ASSERT_TRUE(status);
   const WorktreeFile* f = find(status->unstaged, "new.txt");
   ASSERT_TRUE(f != nullptr && f->unstaged_hunks.size() == 1);
-  auto staged = r.stage_hunk("new.txt", f->unstaged_hunks[0]);
+  auto staged = written(r.stage_hunk("new.txt", f->unstaged_hunks[0]));
   ASSERT_TRUE(staged) << staged.error();
   theirs.git({"add", "--", "new.txt"});
   EXPECT_EQ(entry(ours, "new.txt"), entry(theirs, "new.txt"));
@@ -297,7 +298,7 @@ TEST(FilterDriver, AFailingFilterStagesNothingAndSaysWhy) {
     ASSERT_TRUE(status);
     const WorktreeFile* f = find(status->unstaged, "new.txt");
     ASSERT_TRUE(f != nullptr && f->unstaged_hunks.size() == 1);
-    EXPECT_FALSE(r.stage_hunk("new.txt", f->unstaged_hunks[0]));
+    EXPECT_FALSE(written(r.stage_hunk("new.txt", f->unstaged_hunks[0])));
     EXPECT_EQ(t.git({"ls-files", "-s"}), before);
     EXPECT_FALSE(::access(t.file_path(".git/index.lock").c_str(), F_OK) == 0);
   }
@@ -325,7 +326,7 @@ TEST(FilterDriver, NoDriverConfiguredRunsNoGit) {
     EXPECT_EQ(r.look_for_changes(), true);
     const WorktreeFile* a = find(status->unstaged, "a.txt");
     ASSERT_TRUE(a != nullptr && a->unstaged_hunks.size() == 1);
-    EXPECT_TRUE(r.stage_hunk("a.txt", a->unstaged_hunks[0]));
+    EXPECT_TRUE(written(r.stage_hunk("a.txt", a->unstaged_hunks[0])));
     EXPECT_TRUE(r.stage_file("b.txt"));
     EXPECT_TRUE(r.stage_file("c.txt"));
   }

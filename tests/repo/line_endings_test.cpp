@@ -28,6 +28,7 @@ using testing_support::open_repo;
 using testing_support::replace;
 using testing_support::split_patch;
 using testing_support::TempRepo;
+using testing_support::written;
 
 struct Conversion {
   const char* name;
@@ -169,7 +170,7 @@ TEST(LineEndings, DiscardingAHunkMatchesTheCopyAsGitApplyDoes) {
         const std::string diff_after_git = t.git({"diff", "--", file.path});
         t.write(file.path, copy);
 
-        auto done = r.discard_hunk(file.path, f->unstaged_hunks[i]);
+        auto done = written(r.discard_hunk(file.path, f->unstaged_hunks[i]));
         ASSERT_TRUE(done) << done.error();
         EXPECT_EQ(t.read(file.path), in_own_line_endings(by_git, copy, conversion));
         EXPECT_EQ(t.git({"diff", "--", file.path}), diff_after_git);
@@ -210,7 +211,7 @@ TEST(LineEndings, EntriesWrittenByHunkOperationsAreThoseGitWrites) {
       const WorktreeFile* f = find_file(status->unstaged, path);
       ASSERT_TRUE(f != nullptr);
       ASSERT_EQ(f->unstaged_hunks.size(), 2u - step);
-      ASSERT_TRUE(r.stage_hunk(path, f->unstaged_hunks[0]));
+      ASSERT_TRUE(written(r.stage_hunk(path, f->unstaged_hunks[0])));
       theirs.git({"apply", "--cached"}, split_patch(theirs.git({"diff", "--", path})).one(0));
       EXPECT_EQ(ours.index_listing(path), theirs.index_listing(path));
 
@@ -228,7 +229,7 @@ TEST(LineEndings, EntriesWrittenByHunkOperationsAreThoseGitWrites) {
     ASSERT_TRUE(status);
     const WorktreeFile* staged = find_file(status->staged, path);
     ASSERT_TRUE(staged && staged->staged_hunks.size() == 2);
-    ASSERT_TRUE(r.unstage_hunk(path, staged->staged_hunks[0], false));
+    ASSERT_TRUE(written(r.unstage_hunk(path, staged->staged_hunks[0], false)));
     theirs.git({"apply", "--cached", "-R"}, split_patch(theirs.git({"diff", "--cached", "--", path})).one(0));
     EXPECT_EQ(ours.index_listing(path), theirs.index_listing(path));
     auto unstaged_again = testing_support::status_read_whole(r, false);

@@ -190,8 +190,8 @@ TEST(IndexLock, ALockHeldElsewhereChangesNothing) {
   const std::pair<const char*, std::function<std::expected<void, std::string>()>> writers[] = {
       {"stage_file", [&] { return r.stage_file("f.txt"); }},
       {"unstage_file", [&] { return r.unstage_file("g.txt", false); }},
-      {"stage_hunk", [&] { return r.stage_hunk("f.txt", unstaged); }},
-      {"unstage_hunk", [&] { return r.unstage_hunk("g.txt", staged, false); }},
+      {"stage_hunk", [&] { return testing_support::written(r.stage_hunk("f.txt", unstaged)); }},
+      {"unstage_hunk", [&] { return testing_support::written(r.unstage_hunk("g.txt", staged, false)); }},
       {"reset_index_to_head", [&] { return r.reset_index_to_head(); }},
       {"restore_index", [&] { return r.restore_index(*snapshot, {"f.txt"}); }},
   };
@@ -221,7 +221,8 @@ TEST(IndexLock, TheLockedIndexTakesTheRepositorysCapabilities) {
     auto status = testing_support::status_read_whole(r, false);
     if (!status) return std::expected<void, std::string>(std::unexpected(std::string("no status")));
     for (const auto& f : status->unstaged)
-      if (f.path == path && !f.unstaged_hunks.empty()) return r.stage_hunk(path, f.unstaged_hunks.front());
+      if (f.path == path && !f.unstaged_hunks.empty())
+        return testing_support::written(r.stage_hunk(path, f.unstaged_hunks.front()));
     return std::expected<void, std::string>(std::unexpected(std::string("no hunk")));
   };
   const auto executable_committed = [](TempRepo& t) {

@@ -118,7 +118,7 @@ TEST(RacyEntries, EveryIndexWriteLeavesGitSeeingTheChangedFile) {
        [](Repo& r) -> std::expected<void, std::string> {
          auto hunk = only_hunk(r, "b.txt", false);
          if (!hunk) return std::unexpected(hunk.error());
-         return r.stage_hunk("b.txt", *hunk);
+         return testing_support::written(r.stage_hunk("b.txt", *hunk));
        }},
       {"unstage a file",
        [](TempRepo& t) {
@@ -132,7 +132,7 @@ TEST(RacyEntries, EveryIndexWriteLeavesGitSeeingTheChangedFile) {
        [](Repo& r) -> std::expected<void, std::string> {
          auto hunk = only_hunk(r, "b.txt", true);
          if (!hunk) return std::unexpected(hunk.error());
-         return r.unstage_hunk("b.txt", *hunk, false);
+         return testing_support::written(r.unstage_hunk("b.txt", *hunk, false));
        }},
       {"put back entries kept aside",
        [](TempRepo& t) {

@@ -36,6 +36,7 @@ using testing_support::read_file;
 using testing_support::replace;
 using testing_support::TempRepo;
 using testing_support::write_file;
+using testing_support::written;
 
 // ---- Work-tree entries ----
 
@@ -294,11 +295,11 @@ TEST_F(Corpus, EachHunkGivesWhatGitApplyGives) {
         SCOPED_TRACE("unstaged hunk " + std::to_string(i));
         const std::string one = patch.header + patch.hunks[i];
         const Hunk& hunk = unstaged->unstaged_hunks[i];
-        EXPECT_EQ(run(f.path, ours([&](const Repo& r) { return r.stage_hunk(f.path, hunk); })),
+        EXPECT_EQ(run(f.path, ours([&](const Repo& r) { return written(r.stage_hunk(f.path, hunk)); })),
                   run(f.path, git_apply(one, {"--cached"})))
             << "stage " << last_error_ << "\n"
             << one;
-        EXPECT_EQ(run(f.path, ours([&](const Repo& r) { return r.discard_hunk(f.path, hunk); })),
+        EXPECT_EQ(run(f.path, ours([&](const Repo& r) { return written(r.discard_hunk(f.path, hunk)); })),
                   run(f.path, git_apply(one, {"-R"})))
             << "discard " << last_error_ << "\n"
             << one;
@@ -312,8 +313,9 @@ TEST_F(Corpus, EachHunkGivesWhatGitApplyGives) {
         SCOPED_TRACE("staged hunk " + std::to_string(i));
         const std::string one = patch.header + patch.hunks[i];
         const Hunk& hunk = staged->staged_hunks[i];
-        EXPECT_EQ(run(f.path, ours([&](const Repo& r) { return r.unstage_hunk(f.path, hunk, false); })),
-                  run(f.path, git_apply(one, {"--cached", "-R"})))
+        EXPECT_EQ(
+            run(f.path, ours([&](const Repo& r) { return written(r.unstage_hunk(f.path, hunk, false)); })),
+            run(f.path, git_apply(one, {"--cached", "-R"})))
             << "unstage " << last_error_ << "\n"
             << one;
         ++compared;
@@ -336,15 +338,17 @@ TEST_F(Corpus, AllHunksInTurnEqualTheWholeFileCommand) {
   const Way ways[] = {
       {"stage",
        false,
-       [](const Repo& r, const std::string& p, const Hunk& h) { return r.stage_hunk(p, h); },
+       [](const Repo& r, const std::string& p, const Hunk& h) { return written(r.stage_hunk(p, h)); },
        {"add"}},
       {"unstage",
        true,
-       [](const Repo& r, const std::string& p, const Hunk& h) { return r.unstage_hunk(p, h, false); },
+       [](const Repo& r, const std::string& p, const Hunk& h) {
+         return written(r.unstage_hunk(p, h, false));
+       },
        {"restore", "--staged"}},
       {"discard",
        false,
-       [](const Repo& r, const std::string& p, const Hunk& h) { return r.discard_hunk(p, h); },
+       [](const Repo& r, const std::string& p, const Hunk& h) { return written(r.discard_hunk(p, h)); },
        {"checkout"}},
   };
   for (const auto& f : files_) {
@@ -362,22 +366,21 @@ TEST_F(Corpus, AllHunksInTurnEqualTheWholeFileCommand) {
       args.push_back(f.path);
       const Outcome want = run(f.path, [&] { return t_.git_result(args).success(); });
       const Outcome got = run(f.path, [&] {
-        for (int pass = 0; pass < 3; ++pass) {
+        for (int pass = 0; pass < 20; ++pass) {
           Repo r = open_repo(t_.path());
           auto status = testing_support::status_read_whole(r, false);
           if (!status) return false;
           const WorktreeFile* now = find_file(way.staged ? status->staged : status->unstaged, f.path);
           if (now == nullptr) return true;
-          const auto hunks = way.staged ? now->staged_hunks : now->unstaged_hunks;
+          const auto& hunks = way.staged ? now->staged_hunks : now->unstaged_hunks;
           if (hunks.empty()) return true;
-          // One load for the whole pass: after the first hunk the others'
-          // numbers describe the text as it was.
-          for (const Hunk& h : hunks) {
-            auto done = way.op(r, f.path, h);
-            if (!done) {
-              ADD_FAILURE() << done.error();
-              return false;
-            }
+          // One hunk per load, as the view writes one and loads the lists
+          // again: the others' numbers would describe the text as it was,
+          // and such a hunk is refused as changed.
+          auto done = way.op(r, f.path, hunks.front());
+          if (!done) {
+            ADD_FAILURE() << done.error();
+            return false;
           }
         }
         return false;
@@ -401,7 +404,7 @@ TEST_F(Corpus, LegitimateDifferencesStillKeepTheFilesWhole) {
   for (const std::string path : {"new-crlf.txt", "new-exec.sh", "new-link", "recreated.txt"}) {
     SCOPED_TRACE(path);
     const Hunk h = unstaged_hunk(path, 0);
-    EXPECT_EQ(run(path, ours([&](const Repo& r) { return r.stage_hunk(path, h); })),
+    EXPECT_EQ(run(path, ours([&](const Repo& r) { return written(r.stage_hunk(path, h)); })),
               run(path,
                   [&] {
                     return t_.git_result({"add", "--", path}).success();
@@ -412,9 +415,11 @@ TEST_F(Corpus, LegitimateDifferencesStillKeepTheFilesWhole) {
   {
     Hunk h = unstaged_hunk("new-crlf.txt", 0);
     h.lines.pop_back();
-    EXPECT_EQ(run("new-crlf.txt", ours([&](const Repo& r) { return r.stage_hunk("new-crlf.txt", h); })).index,
-              before.index);
-    EXPECT_EQ(last_error_, "could not find hunk location in file");
+    EXPECT_EQ(
+        run("new-crlf.txt", ours([&](const Repo& r) { return written(r.stage_hunk("new-crlf.txt", h)); }))
+            .index,
+        before.index);
+    EXPECT_EQ(last_error_, "changed");
   }
 
   // A type change is only ever taken whole.
@@ -423,7 +428,7 @@ TEST_F(Corpus, LegitimateDifferencesStillKeepTheFilesWhole) {
   ASSERT_FALSE(changed->unstaged_hunks.empty());
   for (const Hunk& h : changed->unstaged_hunks) {
     for (auto op : {&Repo::stage_hunk, &Repo::discard_hunk}) {
-      auto o = run("typechange", ours([&](const Repo& r) { return (r.*op)("typechange", h); }));
+      auto o = run("typechange", ours([&](const Repo& r) { return written((r.*op)("typechange", h)); }));
       EXPECT_FALSE(o.ok);
       EXPECT_EQ(last_error_, "file type changed; act on the whole file");
       EXPECT_EQ(o.index, before.index);
@@ -434,7 +439,7 @@ TEST_F(Corpus, LegitimateDifferencesStillKeepTheFilesWhole) {
   ASSERT_TRUE(staged_change);
   for (const Hunk& h : staged_change->staged_hunks) {
     auto o = run("staged-typechange",
-                 ours([&](const Repo& r) { return r.unstage_hunk("staged-typechange", h, false); }));
+                 ours([&](const Repo& r) { return written(r.unstage_hunk("staged-typechange", h, false)); }));
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.index, before.index);
   }
@@ -445,7 +450,7 @@ TEST_F(Corpus, LegitimateDifferencesStillKeepTheFilesWhole) {
     const Hunk h = unstaged_hunk(path, 0);
     const Outcome unchanged = outcome(true, path);
     for (auto op : {&Repo::stage_hunk, &Repo::discard_hunk}) {
-      auto o = run(path, ours([&](const Repo& r) { return (r.*op)(path, h); }));
+      auto o = run(path, ours([&](const Repo& r) { return written((r.*op)(path, h)); }));
       EXPECT_FALSE(o.ok);
       EXPECT_EQ(o.index, unchanged.index);
       EXPECT_EQ(o.entry, unchanged.entry);
@@ -510,7 +515,7 @@ TEST(Staging, PathsAreTakenInTheWorkTreeWhereverTheRepositoryWasOpened) {
 
   auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status && status->unstaged.size() == 1);
-  ASSERT_TRUE(r.discard_hunk("tracked", status->unstaged[0].unstaged_hunks[0]));
+  ASSERT_TRUE(written(r.discard_hunk("tracked", status->unstaged[0].unstaged_hunks[0])));
   EXPECT_EQ(t.read("tracked"), "a\nb\n");
   t.write("tracked", "changed\n");
   auto discarded = r.discard_file("tracked", false);
@@ -530,7 +535,7 @@ TEST(Staging, NothingFollowsASymbolicLink) {
   Repo r = open_repo(t.path());
   auto status = testing_support::status_read_whole(r, false);
   ASSERT_TRUE(status && status->unstaged.size() == 1);
-  ASSERT_TRUE(r.discard_hunk("l", status->unstaged[0].unstaged_hunks[0]));
+  ASSERT_TRUE(written(r.discard_hunk("l", status->unstaged[0].unstaged_hunks[0])));
   EXPECT_EQ(fs::read_symlink(t.file_path("l")), "a.txt");
   EXPECT_EQ(read_file(victim), "keep me\n");
 
@@ -571,11 +576,11 @@ TEST(Staging, MessagesOfTheOperations) {
   t.write("f.txt", "a\nB\n");
   const std::string index_before = t.git({"ls-files", "-s"});
   auto staged = r.stage_hunk("f.txt", hunk);
-  ASSERT_FALSE(staged);
-  EXPECT_EQ(staged.error(), "could not find hunk location in file");
+  ASSERT_TRUE(staged) << staged.error();
+  EXPECT_EQ(*staged, repo::WriteResult::Changed);
   EXPECT_EQ(t.git({"ls-files", "-s"}), index_before);
 
-  auto missing = r.discard_hunk("nothing-here.txt", hunk);
+  auto missing = written(r.discard_hunk("nothing-here.txt", hunk));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "failed to read file: No such file or directory (os error 2)");
   auto not_untracked = r.discard_file("nothing-here.txt", true);
@@ -616,7 +621,7 @@ TEST(Staging, UnbornBranchUnstagesAsGitRmCached) {
   auto whole = r.unstage_file("a.txt", false);
   ASSERT_TRUE(whole) << whole.error();
   oracle.git({"rm", "-q", "--cached", "a.txt"});
-  auto hunk = r.unstage_hunk("dir/c.txt", status->staged[2].staged_hunks.at(0), false);
+  auto hunk = written(r.unstage_hunk("dir/c.txt", status->staged[2].staged_hunks.at(0), false));
   ASSERT_TRUE(hunk) << hunk.error();
   oracle.git({"rm", "-q", "--cached", "dir/c.txt"});
   EXPECT_EQ(ours.git({"ls-files", "-s"}), oracle.git({"ls-files", "-s"}));
@@ -658,7 +663,7 @@ TEST(Staging, UnstagingEveryLineOfAFileHeadAddedInAmendMode) {
       if (f.path == path) file = &f;
     ASSERT_TRUE(file != nullptr);
     ASSERT_EQ(file->staged_hunks.size(), 1u);
-    ASSERT_TRUE(r.unstage_hunk(path, file->staged_hunks[0], true));
+    ASSERT_TRUE(written(r.unstage_hunk(path, file->staged_hunks[0], true)));
   }
   // The parent never held added.txt; it held empty-before, empty.
   EXPECT_EQ(t.git({"ls-files", "-s", "added.txt"}), "");
@@ -815,7 +820,7 @@ TEST(Staging, UnstagingAHunkGoesBackToTheBaseOfTheStagedDiff) {
     const std::string theirs_index = read_file(p.theirs.path() + "/.git/index");
     for (std::size_t i = 0; i < patch.hunks.size(); ++i) {
       SCOPED_TRACE("hunk " + std::to_string(i));
-      auto done = r.unstage_hunk("f", f->staged_hunks[i], c.amend);
+      auto done = written(r.unstage_hunk("f", f->staged_hunks[i], c.amend));
       ASSERT_TRUE(done) << done.error();
       p.theirs.git({"apply", "--cached", "-R"}, without_mode_lines(patch.header) + patch.hunks[i]);
       EXPECT_EQ(p.ours.git({"ls-files", "-s"}), p.theirs.git({"ls-files", "-s"}));

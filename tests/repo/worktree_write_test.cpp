@@ -23,6 +23,7 @@ using repo::Repo;
 using testing_support::open_repo;
 using testing_support::TempDir;
 using testing_support::TempRepo;
+using testing_support::written;
 
 // Every name created in the watched directories, by directory, as the kernel reports them.
 class Creations {
@@ -78,7 +79,7 @@ TEST(WorktreeWrite, TheTemporaryCopyLiesInTheGitDirectory) {
 
   const std::string git_dir = t.file_path(".git");
   Creations made({t.path(), t.file_path("sub"), git_dir});
-  ASSERT_TRUE(r.discard_hunk("sub/big.txt", big->unstaged_hunks[0]));
+  ASSERT_TRUE(written(r.discard_hunk("sub/big.txt", big->unstaged_hunks[0])));
   ASSERT_TRUE(r.resolve_conflict("sub/conflict.txt", 0, true));
   EXPECT_EQ(t.read("sub/big.txt"), "a\nb\nc\n");
   EXPECT_EQ(t.read("sub/conflict.txt"), "top\nours\nend\n");

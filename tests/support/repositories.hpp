@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ inline std::optional<repo::WorktreeStatus> status_read_whole(const repo::Repo& r
   if (status)
     for (repo::WorktreeFile& f : status->unstaged) r.read_untracked_file(f);
   return status;
+}
+
+// A hunk write as a plain outcome: written, or failed with its message; a
+// write that found the file changed fails with "changed".
+inline std::expected<void, std::string> written(const std::expected<repo::WriteResult, std::string>& done) {
+  if (!done) return std::unexpected(done.error());
+  if (*done == repo::WriteResult::Changed) return std::unexpected(std::string("changed"));
+  return {};
 }
 
 // The id of a full hex name the test knows to be well formed.

@@ -1,0 +1,91 @@
+#include "repo/hunks_from_bytes.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "repo/diff_lines.hpp"
+#include "repo/file_lines.hpp"
+#include "repo/git_handle.hpp"
+#include "repo/status_diff.hpp"
+#include "utils/text.hpp"
+
+namespace repo {
+namespace {
+
+std::uint32_t line_number(std::size_t index) {
+  return index < std::numeric_limits<std::uint32_t>::max() ? static_cast<std::uint32_t>(index + 1)
+                                                           : std::numeric_limits<std::uint32_t>::max();
+}
+
+}  // namespace
+
+std::string in_index_form(git_repository* repo, const std::string& path, std::string_view bytes) {
+  git_filter_list* raw = nullptr;
+  if (git_filter_list_load(&raw, repo, nullptr, path.c_str(), GIT_FILTER_TO_ODB, GIT_FILTER_ALLOW_UNSAFE) !=
+      0) {
+    git_error_clear();
+    return std::string(bytes);
+  }
+  FilterListPtr filters(raw);
+  if (!filters) return std::string(bytes);
+  GitBuf out;
+  if (git_filter_list_apply_to_buffer(&out.buf, filters.get(), bytes.data(), bytes.size()) != 0) {
+    git_error_clear();
+    return std::string(bytes);
+  }
+  return std::string(out.view());
+}
+
+Repo::DiffHunks untracked_file_hunks(const WorktreeEntry& entry) {
+  if (entry.too_large || entry.bytes.size() > kUntrackedTextLimit ||
+      (entry.kind != EntryKind::Regular && entry.kind != EntryKind::Link))
+    return {};
+  const std::string& content = entry.bytes;
+  const std::string_view probe = std::string_view(content).substr(0, kBinaryProbeBytes);
+  if (probe.find('\0') != std::string_view::npos || !utils::is_valid_utf8(content)) return {};
+  const auto lines = split_file_lines(content);
+  if (lines.empty()) return {};
+  Hunk hunk;
+  hunk.lines.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    DiffLine line;
+    line.content = std::string(lines[i].text);
+    line.new_lineno = line_number(i);
+    line.origin = '+';
+    hunk.lines.push_back(std::move(line));
+  }
+  hunk.new_missing_newline = content.back() != '\n';
+  Repo::DiffHunks out;
+  out.additions = lines.size();
+  out.hunks.push_back(std::move(hunk));
+  return out;
+}
+
+std::vector<Hunk> worktree_hunks_from(git_repository* repo, const std::string& path,
+                                      std::string_view index_bytes, const WorktreeEntry& work) {
+  std::string now;
+  if (work.kind == EntryKind::Link)
+    now = work.bytes;
+  else if (work.kind == EntryKind::Regular)
+    now = in_index_form(repo, path, work.bytes);
+  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  git_patch* raw = nullptr;
+  if (git_patch_from_buffers(&raw, index_bytes.data(), index_bytes.size(), path.c_str(), now.data(),
+                             now.size(), path.c_str(), &options) != 0 ||
+      raw == nullptr) {
+    git_error_clear();
+    return {};
+  }
+  PatchPtr patch(raw);
+  std::size_t additions = 0, deletions = 0;
+  std::vector<Hunk> hunks = read_patch_hunks(patch.get(), additions, deletions);
+  // A hunk without lines is nothing the lists show.
+  std::erase_if(hunks, [](const Hunk& h) { return h.lines.empty(); });
+  return hunks;
+}
+
+bool holds_hunk(const std::vector<Hunk>& hunks, const Hunk& hunk) {
+  return std::ranges::find(hunks, hunk) != hunks.end();
+}
+
+}  // namespace repo
