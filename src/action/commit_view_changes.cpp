@@ -7,6 +7,7 @@
 #include "action/commit_view_lists.hpp"
 #include "action/editor.hpp"
 #include "action/rebase.hpp"
+#include "utils/text.hpp"
 #include "viewport/staging_geometry.hpp"
 
 namespace action {
@@ -35,17 +36,23 @@ void index_changed(state::State& state, const repo::Repo& repo, std::size_t heig
   reload_or_report(state, repo, height, done, prefix);
 }
 
-// A hunk write that found the file no longer holding the hunk (it changed
+// A write that found the file no longer what the view shows (it changed
 // since the lists were loaded: an editor saved it, another git staged it)
 // wrote nothing: the lists are loaded again, so the next key acts on what
-// the file holds now, and the status says so. Any other outcome goes as a
-// change of the index (`index`) or of the work tree does.
+// the file holds now, and the status says so.
+void changed_under_view(state::State& state, const repo::Repo& repo, std::size_t height,
+                        const std::string& path) {
+  refresh_commit_view(state, repo, height);
+  state.set_status(utils::decode_lossy(path) + " changed: the view has been reloaded");
+}
+
+// The outcome of a hunk write: any but that goes as a change of the index
+// (`index`) or of the work tree does.
 void hunk_written(state::State& state, const repo::Repo& repo, std::size_t height, const std::string& path,
                   const std::expected<repo::WriteResult, std::string>& done, std::string_view prefix,
                   bool index = true) {
   if (done && *done == repo::WriteResult::Changed) {
-    refresh_commit_view(state, repo, height);
-    state.set_status(path + " changed: the view has been reloaded");
+    changed_under_view(state, repo, height, path);
     return;
   }
   const std::expected<void, std::string> outcome =
@@ -63,7 +70,7 @@ bool refuse_unresolved(state::State& state, const repo::Repo& repo, const repo::
   if (unstaged == nullptr || unstaged->kind != repo::ChangeKind::Conflicted) return false;
   const std::size_t left = repo.conflict_blocks_left(unstaged->path);
   if (left == 0) return false;
-  state.set_status(std::to_string(left) + " conflicts left in " + unstaged->path +
+  state.set_status(std::to_string(left) + " conflicts left in " + utils::decode_lossy(unstaged->path) +
                    ": take a side with 1 or 2");
   return true;
 }
@@ -153,9 +160,19 @@ void answer_discard(state::State& state, const repo::Repo& repo, std::size_t hei
     return;
   }
   const bool untracked = kind == state::DiscardKind::UntrackedFile;
-  auto done = repo.discard_file(path, untracked);
-  if (done) state.set_status(untracked ? "deleted " + path : "discarded " + path);
-  reload_or_report(state, repo, height, done, "failed to discard: ", true);
+  // What the view shows of the file: only that is thrown away.
+  const auto& unstaged = state.commit_view->unstaged;
+  const auto shown = std::ranges::find(unstaged, path, &repo::WorktreeFile::path);
+  auto done = repo.discard_file(path, untracked,
+                                shown != unstaged.end() ? shown->unstaged_hunks : std::vector<repo::Hunk>());
+  if (done && *done == repo::WriteResult::Changed) {
+    changed_under_view(state, repo, height, path);
+    return;
+  }
+  if (done) state.set_status((untracked ? "deleted " : "discarded ") + utils::decode_lossy(path));
+  reload_or_report(state, repo, height,
+                   done ? std::expected<void, std::string>() : std::unexpected(done.error()),
+                   "failed to discard: ", true);
 }
 
 void take_conflict_side(state::State& state, const repo::Repo& repo, std::size_t height, bool ours) {

@@ -7,6 +7,7 @@
 #include "render/status_message.hpp"
 #include "tui/layout.hpp"
 #include "tui/widgets.hpp"
+#include "utils/text.hpp"
 #include "viewport/staging_geometry.hpp"
 
 namespace render {
@@ -77,7 +78,7 @@ tui::Row file_list_row(std::size_t index, const repo::WorktreeFile& file, std::s
     counts = Line({Span(signed_count('+', file.additions), Style{.fg = Color::Green}), Span(" "),
                    Span(signed_count('-', file.deletions), Style{.fg = Color::Red})});
   }
-  return tui::Row{.cells = {Line(Span(file.path, path_style)), std::move(counts)}};
+  return tui::Row{.cells = {Line(Span(utils::decode_lossy(file.path), path_style)), std::move(counts)}};
 }
 
 void render_toast(tui::Buffer& buffer, tui::Rect area, const state::State& state,
@@ -123,7 +124,7 @@ void render_dialog(tui::Buffer& buffer, tui::Rect area, const std::string& path,
   if (dialog.is_empty()) return;
   const DialogText text = dialog_text(kind);
   std::string question(text.question);
-  question.replace(question.find("{}"), 2, path);
+  question.replace(question.find("{}"), 2, utils::decode_lossy(path));
 
   tui::Clear{}.render(dialog, buffer);
   const tui::Block block{.borders = tui::Borders::ALL,
@@ -193,7 +194,8 @@ void render_commit_view(tui::Buffer& buffer, tui::Rect area, const state::Commit
   const bool rebase = state.rebase_in_progress;
 
   std::string title = " No file selected ";
-  if (view.selected_path) title = " " + *view.selected_path + (rebase ? " (rebase conflict) " : " ");
+  if (view.selected_path)
+    title = " " + utils::decode_lossy(*view.selected_path) + (rebase ? " (rebase conflict) " : " ");
   const tui::Block block{
       .borders = tui::Borders::ALL,
       .border_style = Style{.fg = rebase ? Color::Yellow : Color::White},

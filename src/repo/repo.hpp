@@ -299,8 +299,14 @@ class Repo {
   std::expected<WriteResult, std::string> unstage_hunk(const std::string& path, const Hunk& hunk,
                                                        bool amend) const;
   // untracked: removes that one work-tree entry; otherwise restores the
-  // file from the index with git.
-  std::expected<void, std::string> discard_file(const std::string& path, bool untracked) const;
+  // file from the index with git. Only while the file's work-tree changes
+  // are still `shown`, the hunks the view holds for it (none for a file it
+  // does not list on that side): a file that changed since writes nothing
+  // and gives WriteResult::Changed. The file is read and checked just
+  // before the write, and its stat data looked at again right before the
+  // removal or before git starts.
+  std::expected<WriteResult, std::string> discard_file(const std::string& path, bool untracked,
+                                                       const std::vector<Hunk>& shown) const;
   // Takes a hunk of the work-tree changes back out of the work-tree file; a
   // link is replaced by a new link, a deleted file is brought back.
   std::expected<WriteResult, std::string> discard_hunk(const std::string& path, const Hunk& hunk) const;

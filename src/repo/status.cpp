@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "repo/change_rules.hpp"
 #include "repo/conflict_markers.hpp"
 #include "repo/filter_drivers.hpp"
 #include "repo/git_handle.hpp"
@@ -21,8 +22,6 @@
 namespace repo {
 namespace {
 
-constexpr unsigned kUntrackedFlags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
-
 constexpr unsigned kWorktreeBits = GIT_STATUS_WT_NEW | GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_DELETED |
                                    GIT_STATUS_WT_TYPECHANGE | GIT_STATUS_WT_RENAMED;
 constexpr unsigned kIndexBits = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFIED | GIT_STATUS_INDEX_DELETED |
@@ -32,8 +31,7 @@ constexpr unsigned kIndexBits = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFIED
 // empty list: no pathspec at all means every path); without untracked files
 // when they are listed otherwise, or not at all.
 StatusListPtr read_status(git_repository* repo, const std::vector<std::string>* paths, bool untracked) {
-  git_status_options options = GIT_STATUS_OPTIONS_INIT;
-  options.flags = GIT_STATUS_OPT_EXCLUDE_SUBMODULES | (untracked ? kUntrackedFlags : 0u);
+  git_status_options options = change_status_options(untracked);
   std::optional<PathArray> specs;
   if (paths != nullptr) {
     specs.emplace(*paths);
@@ -45,16 +43,11 @@ StatusListPtr read_status(git_repository* repo, const std::vector<std::string>* 
   return StatusListPtr(raw);
 }
 
-// The entry's path when it is valid UTF-8. Any other path is left out: an
-// empty or altered path would aim later writes at the wrong file, or at the
-// work directory itself.
+// The entry's path, byte for byte; nothing for an entry without one.
 std::optional<std::string> entry_path(const git_status_entry& entry) {
   for (const git_diff_delta* delta : {entry.index_to_workdir, entry.head_to_index}) {
     if (delta == nullptr) continue;
-    const char* p = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
-    if (p == nullptr) continue;
-    if (!utils::is_valid_utf8(p)) return std::nullopt;
-    return std::string(p);
+    if (auto p = change_path(*delta)) return std::string(*p);
   }
   return std::nullopt;
 }
@@ -199,11 +192,14 @@ std::optional<WorktreeStatus> collect_status(const Repo& r, git_repository* repo
       continue;
     }
 
-    if ((bits & kWorktreeBits) && !skips_worktree(index.get(), file_path->c_str())) {
+    const WorktreeSide side = (bits & kWorktreeBits) && !(bits & GIT_STATUS_WT_NEW)
+                                  ? worktree_side(repo, index.get(), drivers, file_path->c_str())
+                                  : WorktreeSide::Changed;
+    if ((bits & kWorktreeBits) && side != WorktreeSide::Unchanged) {
       if (bits & GIT_STATUS_WT_NEW) {
         status.unstaged.push_back(unread_untracked(*file_path));
       } else {
-        const bool filtered = drivers.driver_for(repo, *file_path).has_value();
+        const bool filtered = side == WorktreeSide::AskGit;
         (filtered ? filtered_unstaged : diffed_unstaged).push_back(status.unstaged.size());
         (filtered ? filtered_paths : unstaged_paths).push_back(*file_path);
         status.unstaged.push_back(with_hunks(*file_path, worktree_kind(bits), {}, false));
@@ -343,10 +339,10 @@ std::vector<WorktreeFile> Repo::load_amend_staged_files(git_repository* repo) {
   const std::size_t count = git_diff_num_deltas(diff.get());
   for (std::size_t i = 0; i < count; ++i) {
     const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
-    if (delta == nullptr) continue;
-    const char* p = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
-    if (p == nullptr || !utils::is_valid_utf8(p)) continue;
-    paths.emplace_back(p);
+    const auto named = delta == nullptr ? std::nullopt : change_path(*delta);
+    if (!named) continue;
+    const std::string p(*named);
+    paths.push_back(p);
     files.push_back(with_hunks(p, delta_kind(delta->status), {}, true));
   }
   // The hunks as each file's own staged diff gives them, from one diff.

@@ -1,17 +1,17 @@
 // Whether the work tree or the index has changed at all: the two diffs the
-// status list is made of, with its flags, stopped at the first delta the list
-// would hold as an entry with a UTF-8 path.
+// status list is made of, with its flags, stopped at the first delta that
+// counts as a change (change_rules.hpp).
 
 #include <atomic>
 #include <optional>
 
+#include "repo/change_rules.hpp"
 #include "repo/filter_drivers.hpp"
 #include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
 #include "repo/status_diff.hpp"
 #include "repo/status_split.hpp"
 #include "repo/untracked_listing.hpp"
-#include "utils/text.hpp"
 
 namespace repo {
 namespace {
@@ -31,26 +31,19 @@ struct Search {
   std::vector<std::string> filtered;
 };
 
-// What the status list keeps of a delta: not a submodule on every side it
-// has, and a path that can be named.
-bool listed(const git_diff_delta& delta) {
-  const bool kept = (delta.status != GIT_DELTA_ADDED && delta.old_file.mode != GIT_FILEMODE_COMMIT) ||
-                    (delta.status != GIT_DELTA_DELETED && delta.new_file.mode != GIT_FILEMODE_COMMIT);
-  const char* p = delta.new_file.path ? delta.new_file.path : delta.old_file.path;
-  return kept && p != nullptr && utils::is_valid_utf8(p);
-}
-
 int stop_at_listed(const git_diff*, const git_diff_delta* delta, const char*, void* payload) {
-  if (delta == nullptr || !listed(*delta)) return 1;  // left out, go on
+  if (delta == nullptr || !is_change(*delta)) return 1;  // left out, go on
   auto& search = *static_cast<Search*>(payload);
-  if (search.worktree && delta->status != GIT_DELTA_UNTRACKED &&
-      skips_worktree(search.index, delta->old_file.path ? delta->old_file.path : delta->new_file.path))
-    return 1;
-  if (search.worktree && delta->status == GIT_DELTA_MODIFIED) {
-    std::string p = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
-    if (search.drivers->driver_for(search.repo, p)) {
-      search.filtered.push_back(std::move(p));
-      return 1;
+  if (search.worktree && delta->status != GIT_DELTA_UNTRACKED) {
+    const std::string p(*change_path(*delta));
+    switch (worktree_side(search.repo, search.index, *search.drivers, p.c_str())) {
+      case WorktreeSide::Unchanged:
+        return 1;
+      case WorktreeSide::AskGit:
+        search.filtered.push_back(p);
+        return 1;
+      case WorktreeSide::Changed:
+        break;
     }
   }
   search.found = true;

@@ -108,16 +108,6 @@ StagedBase find_staged_base(git_repository* repo, bool amend) {
   return base;
 }
 
-bool lists_untracked_files(git_repository* repo) {
-  const ConfigPtr config = config_snapshot(repo);
-  const char* value = nullptr;
-  if (!config || git_config_get_string(&value, config.get(), "status.showUntrackedFiles") != 0) {
-    git_error_clear();
-    return true;
-  }
-  return std::string_view(value) != "no";
-}
-
 bool sparse_checkout_on(git_repository* repo) {
   const ConfigPtr config = config_snapshot(repo);
   if (!config) return false;
@@ -135,11 +125,6 @@ bool sparse_checkout_on(git_repository* repo) {
     git_error_clear();
   }
   return on;
-}
-
-bool skips_worktree(git_index* index, const char* path) {
-  const git_index_entry* entry = git_index_get_bypath(index, path, 0);
-  return entry != nullptr && (entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0;
 }
 
 std::optional<Repo::DiffHunks> staged_hunks_against(git_repository* repo, git_tree* base,

@@ -31,19 +31,9 @@ struct StagedBase {
 
 StagedBase find_staged_base(git_repository* repo, bool amend);
 
-// Whether the status lists untracked files: not when status.showUntrackedFiles
-// is "no" (git takes no other spelling of it).
-bool lists_untracked_files(git_repository* repo);
-
 // Whether the sparse checkout is on: core.sparseCheckout, where git reads
 // it, the work tree's own configuration (config.worktree) included.
 bool sparse_checkout_on(git_repository* repo);
-
-// Whether git leaves the path's work-tree side alone: its index entry has
-// the skip-worktree bit, as a sparse checkout sets it on the files outside
-// its patterns. The library takes such a file that is not on disk for
-// deleted.
-bool skips_worktree(git_index* index, const char* path);
 
 // The hunks of each path, keyed by path.
 using HunksByPath = std::map<std::string, Repo::DiffHunks>;

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "repo/change_rules.hpp"
 #include "repo/git_cli.hpp"
-#include "utils/text.hpp"
 
 namespace repo {
 
@@ -13,14 +13,14 @@ namespace {
 // false when git cannot tell.
 template <class Take>
 bool each_untracked_path(const GitPlace& place, Take take) {
-  auto out = run_git_output({"ls-files", "-z", "--others", "--exclude-standard"}, place);
+  auto out = run_git_output(untracked_listing_command(), place);
   if (!out) return false;
   std::string_view rest = *out;
   while (!rest.empty()) {
     const std::size_t nul = rest.find('\0');
     const std::string_view path = rest.substr(0, nul);
     rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
-    if (!path.empty() && utils::is_valid_utf8(path) && !take(path)) break;
+    if (is_listed_name(path) && !take(path)) break;
   }
   return true;
 }

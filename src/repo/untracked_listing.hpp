@@ -15,8 +15,7 @@
 namespace repo {
 
 // The untracked files of the work tree, not ignored, as `git status -uall`
-// lists them, sorted by path bytes; paths that are not UTF-8 are left out,
-// as the lists leave them out. Absent when git cannot tell.
+// lists them, sorted by path bytes. Absent when git cannot tell.
 std::optional<std::vector<std::string>> git_untracked_paths(const GitPlace& place);
 // Whether that list holds any path.
 std::optional<bool> git_lists_untracked(const GitPlace& place);

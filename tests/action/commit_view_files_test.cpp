@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "commit_view_fixture.hpp"
+#include "support/fake_programs.hpp"
 #include "support/frames.hpp"
 #include "support/screen.hpp"
 #include "support/worktree_files.hpp"
@@ -129,6 +130,80 @@ TEST(StagingViewFiles, NamesThatWouldDriveTheTerminalShowAsPlaceholders) {
   r.press("Dy");
   EXPECT_FALSE(std::filesystem::exists(r.t.file_path(escape)));
   EXPECT_EQ(r.t.read(bidi), "b\n");
+}
+
+// Names that are not UTF-8, a Latin-1 one and one of bytes that are no
+// encoding at all: listed where git lists them, drawn with U+FFFD for what
+// cannot be read, and written by their own bytes by s, S, U, D and c, with
+// git's own listings as the oracle.
+TEST(StagingViewFiles, NamesThatAreNotUtf8AreListedAndWrittenByTheirBytes) {
+  const std::string kFffd = "\xEF\xBF\xBD";
+  struct Name {
+    std::string bytes;
+    std::string drawn;
+  };
+  const Name names[] = {{"caf\xE9.txt", "caf" + kFffd + ".txt"},
+                        {"\xFF\xFE\x80.bin", kFffd + kFffd + kFffd + ".bin"}};
+  for (const Name& name : names) {
+    SCOPED_TRACE(name.drawn);
+    ViewRun r;
+    testing_support::MessageEditor editor("with the odd name");
+    r.t.write("a.txt", "a\n").write(name.bytes, "1\n").commit("base");
+    // Staged by git beside a file listed anyway, then changed again.
+    r.t.write(name.bytes, "2\n").write("a.txt", "b\n");
+    r.t.git({"add", "--", name.bytes, "a.txt"});
+    r.t.write(name.bytes, "3\n").write(name.bytes + ".new", "new\n");
+    r.load();
+    r.press("<tab>");
+    ASSERT_TRUE(r.s->state.commit_view) << r.message();
+    EXPECT_EQ(
+        r.t.git({"status", "--porcelain", "-z", "-uall"}),
+        "M  a.txt" + std::string(1, '\0') + "MM " + name.bytes + '\0' + "?? " + name.bytes + ".new" + '\0');
+    const auto paths = [](const std::vector<repo::WorktreeFile>& files) {
+      std::vector<std::string> out;
+      for (const auto& f : files) out.push_back(f.path);
+      return out;
+    };
+    EXPECT_EQ(paths(r.view().unstaged), (std::vector<std::string>{name.bytes, name.bytes + ".new"}));
+    EXPECT_EQ(paths(r.view().staged), (std::vector<std::string>{"a.txt", name.bytes}));
+    EXPECT_EQ(r.view().unstaged[0].additions, 1u);
+    const std::string screen = screen_text(r.s->next_frame(kScreen));
+    EXPECT_NE(screen.find(" " + name.drawn + " "), std::string::npos) << screen;  // the preview's title
+    EXPECT_NE(screen.find(name.drawn + ".new"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Staged (2)"), std::string::npos) << screen;
+
+    // s takes the hunk in, U on the right takes the file out, S on the
+    // left puts it in whole; then the untracked file is deleted.
+    r.press("s");
+    EXPECT_EQ(r.message(), "");
+    EXPECT_EQ(r.index_text(name.bytes), "3\n");
+    r.press("<C-l><C-j>U");
+    EXPECT_EQ(r.message(), "");
+    EXPECT_EQ(r.index_text(name.bytes), "1\n");
+    r.press("<C-h><C-k>S");
+    EXPECT_EQ(r.message(), "");
+    EXPECT_EQ(r.index_text(name.bytes), "3\n");
+    ASSERT_EQ(r.view().selected_path, name.bytes + ".new");
+    r.press("Dy");
+    EXPECT_EQ(r.message(), "deleted " + name.drawn + ".new");
+    EXPECT_FALSE(std::filesystem::exists(r.t.file_path(name.bytes + ".new")));
+
+    // c commits exactly what git lists as staged, the name's bytes unchanged.
+    r.press("c");
+    EXPECT_EQ(r.message(), "committed successfully");
+    EXPECT_EQ(r.t.git({"ls-tree", "-z", "--name-only", "HEAD"}),
+              "a.txt" + std::string(1, '\0') + name.bytes + '\0');
+    EXPECT_EQ(r.t.git({"show", "HEAD:" + name.bytes}), "3\n");
+    EXPECT_EQ(r.t.git({"status", "--porcelain", "-z"}), "");
+
+    // D on the tracked file puts back what the index holds.
+    r.t.write(name.bytes, "4\n").write("a.txt", "c\n");
+    r.press("<tab>");
+    ASSERT_TRUE(r.s->state.commit_view);
+    r.press("<C-j>Dy");
+    EXPECT_EQ(r.message(), "discarded " + name.drawn);
+    EXPECT_EQ(r.t.read(name.bytes), "3\n");
+  }
 }
 
 TEST(StagingViewFiles, ConflictWithWiderMarkers) {

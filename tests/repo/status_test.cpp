@@ -57,8 +57,7 @@ ChangeKind letter_kind(char c) {
 }
 
 // What git status says the two lists hold, every untracked file listed, or
-// as the repository's settings say (as_configured). Paths that are not
-// UTF-8 are left out of both lists.
+// as the repository's settings say (as_configured); paths byte for byte.
 std::pair<Listing, Listing> git_lists(TempRepo& t, bool as_configured = false) {
   Listing unstaged, staged;
   std::vector<std::string> args{"status", "--porcelain", "-z", "--no-renames", "--ignore-submodules=all"};
@@ -67,7 +66,6 @@ std::pair<Listing, Listing> git_lists(TempRepo& t, bool as_configured = false) {
   for (const auto& record : split_nul(out)) {
     const char x = record[0], y = record[1];
     const std::string path = record.substr(3);
-    if (!utils::is_valid_utf8(path)) continue;
     const bool unmerged = x == 'U' || y == 'U' || (x == 'A' && y == 'A') || (x == 'D' && y == 'D');
     if (unmerged) {
       unstaged.emplace_back(path, ChangeKind::Conflicted);
@@ -193,7 +191,7 @@ void build_mixed_fixture(TempRepo& t) {
   t.symlink("/dev/zero", "zero-link");
   ASSERT_EQ(::mkfifo(t.file_path("fifo").c_str(), 0600), 0);
   t.symlink(t.file_path("fifo"), "fifo-link");
-  t.write("bad\xFFname.txt", "not listed\n");
+  t.write("bad\xFFname.txt", "a name that is not UTF-8\n");
 }
 
 TEST(WorktreeStatus, MatchesGitOnAMixedWorkTree) {
@@ -504,20 +502,69 @@ TEST(WorktreeStatus, HasChanges) {
   EXPECT_FALSE(r.has_changes());
   t.write("x.log", "ignored\n");
   EXPECT_FALSE(r.has_changes());
-  // A path that cannot be named in UTF-8 is never listed, so it alone must
-  // not open an empty staging view.
+  // A name that is not UTF-8 is a change like any other.
   t.write("bad\xFF", "x\n");
-  EXPECT_FALSE(r.has_changes());
+  EXPECT_TRUE(r.has_changes());
   const auto only_bad = r.load_worktree_status(false);
   ASSERT_TRUE(only_bad);
-  EXPECT_TRUE(only_bad->unstaged.empty() && only_bad->staged.empty());
-  t.write("u", "untracked\n");
+  EXPECT_EQ(listing(only_bad->unstaged), (Listing{{"bad\xFF", ChangeKind::Untracked}}));
+  t.remove("bad\xFF").write("u", "untracked\n");
   EXPECT_TRUE(r.has_changes());
 
   Repo gone = r;
   gone.path = t.path() + "/missing";
   EXPECT_FALSE(gone.has_changes());
   EXPECT_FALSE(gone.load_worktree_status(false));
+}
+
+// Names that are not UTF-8, a Latin-1 one and one of bytes that are no
+// encoding at all, in every state a name can be in: listed as git lists them,
+// by their own bytes, with the hunks of their changes; in amend mode too.
+TEST(WorktreeStatus, NamesThatAreNotUtf8AreListedByTheirBytes) {
+  for (const std::string name : {"caf\xE9", "\xFF\xFE\x80"}) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    TempRepo t;
+    t.write("first", "1\n").commit("first");
+    t.write(name + ".mod", "1\n").write(name + ".staged", "1\n").write(name + ".gone", "1\n");
+    t.write(name + "/in-dir.txt", "1\n").commit("base");
+    t.write(name + ".mod", "1\n2\n");
+    t.write(name + ".staged", "staged\n");
+    t.git({"add", "--", name + ".staged"});
+    t.write(name + ".staged", "staged\nagain\n");
+    t.git({"rm", "-q", "--", name + ".gone"});
+    t.write(name + ".new", "new\n");
+    t.git({"add", "--", name + ".new"});
+    t.write(name + ".untracked", "u\n").write(name + "/in-dir.txt", "1\nmore\n");
+    Repo r = open_repo(t.path());
+    EXPECT_TRUE(r.has_changes());
+    const auto status = status_read_whole(r, false);
+    ASSERT_TRUE(status);
+    expect_lists_like_git(*status, t);
+    EXPECT_EQ(status->unstaged.size(), 4u);
+    EXPECT_EQ(status->staged.size(), 3u);
+    const Counts unstaged_counts = numstat(t, {});
+    for (const auto& f : status->unstaged) {
+      if (f.kind == ChangeKind::Untracked) continue;
+      EXPECT_EQ(std::pair(f.additions, f.deletions), unstaged_counts.at(f.path)) << f.path;
+      expect_counts_match_hunks(f, false);
+    }
+    const Counts staged_counts = numstat(t, {"--cached"});
+    for (const auto& f : status->staged) {
+      EXPECT_EQ(std::pair(f.additions, f.deletions), staged_counts.at(f.path)) << f.path;
+      expect_counts_match_hunks(f, true);
+    }
+
+    // In amend mode, against the first commit, as git diff --cached lists it.
+    const auto amend = r.load_worktree_status(true);
+    ASSERT_TRUE(amend);
+    Listing want_amend;
+    const auto records =
+        split_nul(t.git({"diff", "--cached", "--name-status", "-z", "--no-renames", "HEAD~1"}));
+    for (std::size_t i = 0; i + 1 < records.size(); i += 2)
+      want_amend.emplace_back(records[i + 1], letter_kind(records[i][0]));
+    EXPECT_EQ(listing(amend->staged), want_amend);
+    EXPECT_EQ(want_amend.size(), 4u);
+  }
 }
 
 // Every way a path can stand apart from its neighbours when the work tree is
@@ -567,7 +614,7 @@ void build_split_fixture(TempRepo& t) {
   t.write("a/x.tmp", "ignored\n").write("a/keep.tmp", "not ignored\n").write("a/b/y.tmp", "ignored\n");
   t.write("a/nested/f.txt", "f\n");
   t.git_in(t.file_path("a/nested"), {"init", "-q"});
-  t.write("a/b/bad\xFFname", "not listed\n");
+  t.write("a/b/bad\xFFname", "a name that is not UTF-8\n");
   std::filesystem::create_directories(t.file_path("a/empty"));
   t.write("z/new.txt", "new\n");
 }
@@ -708,7 +755,7 @@ TEST(WorktreeStatus, HasChangesAgreesWithTheStatusList) {
     for (std::size_t i = 0; i < git_status_list_entrycount(list.get()); ++i) {
       const git_status_entry* e = git_status_byindex(list.get(), i);
       const git_diff_delta* d = e->index_to_workdir ? e->index_to_workdir : e->head_to_index;
-      listed = listed || utils::is_valid_utf8(d->new_file.path ? d->new_file.path : d->old_file.path);
+      listed = listed || *(d->new_file.path ? d->new_file.path : d->old_file.path) != '\0';
     }
     EXPECT_EQ(r.has_changes(), listed);
     const auto in_parts = repo::has_changes_split(r, 3);
