@@ -36,17 +36,22 @@ void index_changed(state::State& state, const repo::Repo& repo, const std::strin
   reload_or_report(state, repo, done, prefix);
 }
 
-// A hunk write that found the file no longer holding the hunk (it changed
+// A write that found the file no longer what the view shows (it changed
 // since the lists were loaded: an editor saved it, another git staged it)
 // wrote nothing: the lists are loaded again, so the next key acts on what
-// the file holds now, and the status says so. Any other outcome goes as a
-// change of the index (`index`) or of the work tree does.
+// the file holds now, and the status says so.
+void changed_under_view(state::State& state, const repo::Repo& repo, const std::string& path) {
+  reload_in_background(state, repo, state::ListsPurpose::Reload);
+  state.set_status(utils::decode_lossy(path) + " changed: the view has been reloaded");
+}
+
+// The outcome of a hunk write: any but that goes as a change of the index
+// (`index`) or of the work tree does.
 void hunk_written(state::State& state, const repo::Repo& repo, const std::string& path,
                   const std::expected<repo::WriteResult, std::string>& done, std::string_view prefix,
                   bool index = true) {
   if (done && *done == repo::WriteResult::Changed) {
-    reload_in_background(state, repo, state::ListsPurpose::Reload);
-    state.set_status(utils::decode_lossy(path) + " changed: the view has been reloaded");
+    changed_under_view(state, repo, path);
     return;
   }
   const std::expected<void, std::string> outcome =
@@ -151,9 +156,18 @@ void answer_discard(state::State& state, const repo::Repo& repo, bool yes) {
     return;
   }
   const bool untracked = kind == state::DiscardKind::UntrackedFile;
-  auto done = repo.discard_file(path, untracked);
+  // What the view shows of the file: only that is thrown away.
+  const auto& unstaged = state.commit_view->unstaged;
+  const auto shown = std::ranges::find(unstaged, path, &repo::WorktreeFile::path);
+  auto done = repo.discard_file(path, untracked,
+                                shown != unstaged.end() ? shown->unstaged_hunks : std::vector<repo::Hunk>());
+  if (done && *done == repo::WriteResult::Changed) {
+    changed_under_view(state, repo, path);
+    return;
+  }
   if (done) state.set_status((untracked ? "deleted " : "discarded ") + utils::decode_lossy(path));
-  reload_or_report(state, repo, done, "failed to discard: ", true);
+  reload_or_report(state, repo, done ? std::expected<void, std::string>() : std::unexpected(done.error()),
+                   "failed to discard: ", true);
 }
 
 void take_conflict_side(state::State& state, const repo::Repo& repo, bool ours) {
@@ -176,7 +190,7 @@ void edit_selected_file(state::State& state, const repo::Repo& repo, tui::Termin
   if (!state.commit_view->selected_path) return;
   const std::string path = *state.commit_view->selected_path;
   // The work tree, not Repo.path: that may name the .git directory.
-  auto ran = run_with_terminal(terminal, editor_command(editor_program(), {repo.workdir_path(path)}));
+  auto ran = run_with_terminal(terminal, editor_command(editor_program(repo), {repo.workdir_path(path)}));
   if (!ran)
     state.set_status("failed to open editor: " + ran.error());
   else if (!ran->success())

@@ -34,7 +34,8 @@ void ask_to_discard_hunk(state::State& state);
 // delete it when it is untracked.
 void ask_to_discard_file(state::State& state);
 // The answer to the question: a yes carries the discard out, a no only
-// drops it.
+// drops it. A yes throws away only what the view shows: a file changed
+// since is left alone and the lists are loaded again, as for s.
 void answer_discard(state::State& state, const repo::Repo& repo, bool yes);
 
 // 1 and 2: our (their) side of the conflict section under the cursor, past

@@ -1,6 +1,9 @@
 #include "repo/hunks_from_bytes.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "repo/diff_lines.hpp"
@@ -15,6 +18,24 @@ namespace {
 std::uint32_t line_number(std::size_t index) {
   return index < std::numeric_limits<std::uint32_t>::max() ? static_cast<std::uint32_t>(index + 1)
                                                            : std::numeric_limits<std::uint32_t>::max();
+}
+
+// The hunks from one text to another, as the library's diff makes them.
+std::vector<Hunk> patch_hunks(const std::string& path, std::string_view from, std::string_view to) {
+  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  git_patch* raw = nullptr;
+  if (git_patch_from_buffers(&raw, from.data(), from.size(), path.c_str(), to.data(), to.size(), path.c_str(),
+                             &options) != 0 ||
+      raw == nullptr) {
+    git_error_clear();
+    return {};
+  }
+  PatchPtr patch(raw);
+  std::size_t additions = 0, deletions = 0;
+  std::vector<Hunk> hunks = read_patch_hunks(patch.get(), additions, deletions);
+  // A hunk without lines is nothing the lists show.
+  std::erase_if(hunks, [](const Hunk& h) { return h.lines.empty(); });
+  return hunks;
 }
 
 }  // namespace
@@ -62,25 +83,20 @@ Repo::DiffHunks untracked_file_hunks(const WorktreeEntry& entry) {
 }
 
 std::vector<Hunk> worktree_hunks_from(git_repository* repo, const std::string& path,
-                                      std::string_view index_bytes, const WorktreeEntry& work) {
+                                      std::string_view index_bytes, unsigned index_mode,
+                                      const WorktreeEntry& work) {
   std::string now;
   if (work.kind == EntryKind::Link)
     now = work.bytes;
   else if (work.kind == EntryKind::Regular)
     now = in_index_form(repo, path, work.bytes);
-  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-  git_patch* raw = nullptr;
-  if (git_patch_from_buffers(&raw, index_bytes.data(), index_bytes.size(), path.c_str(), now.data(),
-                             now.size(), path.c_str(), &options) != 0 ||
-      raw == nullptr) {
-    git_error_clear();
-    return {};
-  }
-  PatchPtr patch(raw);
-  std::size_t additions = 0, deletions = 0;
-  std::vector<Hunk> hunks = read_patch_hunks(patch.get(), additions, deletions);
-  // A hunk without lines is nothing the lists show.
-  std::erase_if(hunks, [](const Hunk& h) { return h.lines.empty(); });
+  const bool link_in_index = (index_mode & S_IFMT) == S_IFLNK;
+  const bool type_changed =
+      (work.kind == EntryKind::Link && !link_in_index) || (work.kind == EntryKind::Regular && link_in_index);
+  if (!type_changed) return patch_hunks(path, index_bytes, now);
+  std::vector<Hunk> hunks = patch_hunks(path, index_bytes, {});
+  std::vector<Hunk> added = patch_hunks(path, {}, now);
+  hunks.insert(hunks.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
   return hunks;
 }
 

@@ -21,12 +21,15 @@ namespace repo {
 // is not UTF-8.
 Repo::DiffHunks untracked_file_hunks(const WorktreeEntry& entry);
 
-// The work-tree changes of a file the index holds (its stage-0 bytes given)
-// against the work-tree entry as read: a regular file is compared in the
-// form the index would take it in (line endings and the like converted), a
-// link by its target, a missing entry as emptied.
+// The work-tree changes of a file the index holds (its stage-0 bytes and
+// mode given) against the work-tree entry as read: a regular file is
+// compared in the form the index would take it in (line endings and the
+// like converted), a link by its target, a missing entry as emptied; a file
+// become a link, or a link become a file, as the old one's lines removed
+// and the new one's added.
 std::vector<Hunk> worktree_hunks_from(git_repository* repo, const std::string& path,
-                                      std::string_view index_bytes, const WorktreeEntry& work);
+                                      std::string_view index_bytes, unsigned index_mode,
+                                      const WorktreeEntry& work);
 
 // A regular file's bytes in the form the index takes them in (line endings
 // and the like converted as the library's diff of the work tree converts

@@ -267,6 +267,13 @@ class Repo {
   // its hunks. Absent when the commit, its tree or the diff cannot be read.
   std::optional<CommitDetails> load_commit_details(const Oid& id) const;
 
+  // ---- Settings as git reads them (git_settings.cpp) ----
+
+  // The editor git would start for this repository (`git var GIT_EDITOR`:
+  // GIT_EDITOR, core.editor, then git's default), asked with EDITOR and
+  // VISUAL out of the way; absent when git names none or cannot be run.
+  std::optional<std::string> git_editor() const;
+
   // ---- Remote and ancestry queries (remote.cpp) ----
 
   // Whether a remote named "origin" exists.
@@ -317,8 +324,14 @@ class Repo {
   std::expected<WriteResult, std::string> unstage_hunk(const std::string& path, const Hunk& hunk,
                                                        bool amend) const;
   // untracked: removes that one work-tree entry; otherwise restores the
-  // file from the index with git.
-  std::expected<void, std::string> discard_file(const std::string& path, bool untracked) const;
+  // file from the index with git. Only while the file's work-tree changes
+  // are still `shown`, the hunks the view holds for it (none for a file it
+  // does not list on that side): a file that changed since writes nothing
+  // and gives WriteResult::Changed. The file is read and checked just
+  // before the write, and its stat data looked at again right before the
+  // removal or before git starts.
+  std::expected<WriteResult, std::string> discard_file(const std::string& path, bool untracked,
+                                                       const std::vector<Hunk>& shown) const;
   // Takes a hunk of the work-tree changes back out of the work-tree file; a
   // link is replaced by a new link, a deleted file is brought back.
   std::expected<WriteResult, std::string> discard_hunk(const std::string& path, const Hunk& hunk) const;
@@ -377,6 +390,10 @@ class Repo {
   // Names a new local branch could take from the remote-tracking branches at
   // the commit: the remote's name cut off, loaded local names left out.
   std::vector<std::string> new_branch_name_candidates_at(const Oid& id) const;
+  // The full name of the branch the text names as the repository holds it
+  // now: refs/heads/NAME for a local branch, else refs/remotes/NAME for a
+  // remote-tracking one; absent when it names neither.
+  std::optional<std::string> branch_reference(const std::string& branch_name) const;
 };
 
 }  // namespace repo

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "repo/file_stamp.hpp"
 #include "repo/filter_drivers.hpp"
 #include "repo/git_cli.hpp"
 #include "repo/git_handle.hpp"
@@ -16,6 +17,7 @@
 #include "repo/hunks_from_bytes.hpp"
 #include "repo/locked_index.hpp"
 #include "repo/repo.hpp"
+#include "repo/status_diff.hpp"
 #include "repo/worktree_write.hpp"
 #include "utils/text.hpp"
 
@@ -273,6 +275,26 @@ git_oid expected_blob_id(git_repository* repo, const std::string& file, const Wo
   return id;
 }
 
+// A tracked file's work-tree changes as a load of the lists shows them now:
+// through git for a file behind a filter driver, else from the index entry
+// and the file as read.
+std::expected<std::vector<Hunk>, std::string> worktree_hunks_now(const Repo& r, const std::string& file) {
+  auto driver = filter_driver_of(r.path, file);
+  if (!driver) return std::unexpected(driver.error());
+  if (*driver) {
+    auto by_git = git_worktree_hunks(r.git_place(), {file});
+    if (!by_git) return std::unexpected(std::string("git cannot show the file's changes"));
+    auto it = by_git->find(file);
+    return it == by_git->end() ? std::vector<Hunk>() : std::move(it->second.hunks);
+  }
+  auto opened = open_indexed_file(r.path, file);
+  if (!opened) return std::unexpected(opened.error());
+  auto work = worktree_entry(r.workdir, file);
+  if (!work) return utils::os_failure("failed to read file: ", work.error());
+  if (!opened->stored) return untracked_file_hunks(*work).hunks;
+  return worktree_hunks_from(opened->repo.get(), file, opened->stored->bytes, opened->stored->mode, *work);
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> Repo::get_index_content(git_repository* repo,
@@ -380,7 +402,8 @@ std::expected<WriteResult, std::string> Repo::stage_hunk(const std::string& file
   if (type_of_mode(current.mode) == FileType::Other ||
       (work_type && *work_type != type_of_mode(current.mode)))
     return std::unexpected(std::string(kTypeChanged));
-  if (!holds_hunk(worktree_hunks_from(repo, file, current.bytes, *work), hunk)) return WriteResult::Changed;
+  if (!holds_hunk(worktree_hunks_from(repo, file, current.bytes, current.mode, *work), hunk))
+    return WriteResult::Changed;
   if (writes_replacement_character(hunk) && !utils::is_valid_utf8(work->bytes))
     return std::unexpected(std::string(kNotUtf8));
   auto text = apply_hunk_to_content(current.bytes, hunk);
@@ -447,14 +470,37 @@ std::expected<WriteResult, std::string> Repo::unstage_hunk(const std::string& fi
   return WriteResult::Written;
 }
 
-std::expected<void, std::string> Repo::discard_file(const std::string& file, bool untracked) const {
-  if (!untracked) return discard_tracked_file(git_place(), file);
-  // The entry itself: a link goes, not what it points at; a directory is
-  // never removed with what it holds.
+std::expected<WriteResult, std::string> Repo::discard_file(const std::string& file, bool untracked,
+                                                           const std::vector<Hunk>& shown) const {
   auto full = checked_worktree_path(workdir, file);
-  if (!full) return utils::os_failure("failed to delete file: ", full.error());
-  if (::unlink(full->c_str()) != 0) return utils::os_failure("failed to delete file: ", errno);
-  return {};
+  if (untracked) {
+    // The entry itself: a link goes, not what it points at; a directory is
+    // never removed with what it holds.
+    if (!full) return utils::os_failure("failed to delete file: ", full.error());
+    // Read as the lists read an untracked file, so that one they show no
+    // text of (too large, binary) is no change either.
+    const FileStamp stamp = file_stamp(*full, false);
+    auto entry = read_worktree_entry_at(*full, kUntrackedTextLimit);
+    if (!stamp.exists || file_stamp(*full, false) != stamp) return WriteResult::Changed;
+    if ((entry ? untracked_file_hunks(*entry).hunks : std::vector<Hunk>()) != shown)
+      return WriteResult::Changed;
+    if (file_stamp(*full, false) != stamp) return WriteResult::Changed;
+    if (::unlink(full->c_str()) != 0) return utils::os_failure("failed to delete file: ", errno);
+    return WriteResult::Written;
+  }
+
+  // git restores the file and takes the index lock for that itself: the
+  // check is made just before git starts, and the file's stat data looked at
+  // again then, so only a write in the moment git takes to start goes
+  // unseen.
+  const std::string at = full ? *full : workdir_path(file);
+  const FileStamp stamp = file_stamp(at, false);
+  auto now = worktree_hunks_now(*this, file);
+  if (!now) return std::unexpected(now.error());
+  if (*now != shown || file_stamp(at, false) != stamp) return WriteResult::Changed;
+  if (auto restored = discard_tracked_file(git_place(), file); !restored)
+    return std::unexpected(restored.error());
+  return WriteResult::Written;
 }
 
 std::expected<WriteResult, std::string> Repo::discard_hunk(const std::string& file, const Hunk& hunk) const {
@@ -479,7 +525,7 @@ std::expected<WriteResult, std::string> Repo::discard_hunk(const std::string& fi
   } else if (work->kind == EntryKind::Missing) {
     return utils::os_failure("failed to read file: ", ENOENT);
   }
-  const auto now = stored ? worktree_hunks_from(opened->repo.get(), file, stored->bytes, *work)
+  const auto now = stored ? worktree_hunks_from(opened->repo.get(), file, stored->bytes, stored->mode, *work)
                           : untracked_file_hunks(*work).hunks;
   if (!holds_hunk(now, hunk)) return WriteResult::Changed;
 

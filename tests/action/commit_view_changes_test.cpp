@@ -1,7 +1,8 @@
 // s, u and d act on the hunk under the cursor only while the file still has
-// it: a file changed since the lists were loaded (by an editor, say, which
-// the watcher does not see) gets nothing written, and the view is loaded
-// again, whatever kind of file it is.
+// it, and D on the file only while it is what the view shows: a file
+// changed since the lists were loaded (by an editor, say, which the watcher
+// does not see) gets nothing written, and the view is loaded again,
+// whatever kind of file it is.
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,11 @@ TEST(StaleHunks, AChangedFileGetsNothingWrittenAndTheViewLoadedAgain) {
        [](TempRepo& t) { t.write("f.txt", kNow); }, "dy"},
       {"y, changed while the question waits", "f.txt", [](TempRepo& t) { t.write("f.txt", kShown); },
        [](TempRepo& t) { t.write("f.txt", kNow); }, "y", "d"},
+      {"y after D, changed while the question waits", "f.txt", [](TempRepo& t) { t.write("f.txt", kShown); },
+       [](TempRepo& t) { t.write("f.txt", kNow); }, "y", "D"},
+      {"y after D on an untracked file, changed while the question waits", "new.txt",
+       [](TempRepo& t) { t.write("new.txt", "a\nb\n"); }, [](TempRepo& t) { t.write("new.txt", "a\nB\n"); },
+       "y", "D"},
   };
   for (const StaleCase& c : cases) {
     SCOPED_TRACE(c.name);

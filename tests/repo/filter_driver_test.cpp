@@ -345,7 +345,7 @@ TEST(FilterDriver, DiscardingAFileLeavesWhatGitCheckoutLeaves) {
   Repo r = open_repo(t.path());
   for (const std::string path : {"two-hunks.txt", "no-final-eol.txt", "emptied.txt", "deleted.txt"}) {
     SCOPED_TRACE(path);
-    auto done = r.discard_file(path, false);
+    auto done = written(r.discard_file(path, false, testing_support::shown_hunks(r, path)));
     ASSERT_TRUE(done) << done.error();
   }
   for (const auto& file : files) EXPECT_EQ(t.read(file.path), file.committed) << file.path;

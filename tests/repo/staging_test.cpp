@@ -34,6 +34,7 @@ using testing_support::numbered;
 using testing_support::open_repo;
 using testing_support::read_file;
 using testing_support::replace;
+using testing_support::shown_hunks;
 using testing_support::TempRepo;
 using testing_support::write_file;
 using testing_support::written;
@@ -274,6 +275,12 @@ class Corpus : public testing::Test {
     };
   }
 
+  // The path's work-tree hunks as the lists showed them.
+  std::vector<Hunk> shown(const std::string& path) const {
+    const WorktreeFile* f = find_file(status_.unstaged, path);
+    return f ? f->unstaged_hunks : std::vector<Hunk>();
+  }
+
   TempRepo t_;
   std::vector<CorpusFile> files_;
   std::string index_bytes_;
@@ -481,14 +488,17 @@ TEST_F(Corpus, WholeFilesEqualGitAddRestoreAndCheckout) {
           << last_error_;
     }
     if (tracked) {
-      EXPECT_EQ(run(f.path, ours([&](const Repo& r) { return r.discard_file(f.path, false); })),
+      EXPECT_EQ(run(f.path, ours([&](const Repo& r) {
+                      return written(r.discard_file(f.path, false, shown(f.path)));
+                    })),
                 run(f.path,
                     [&] {
                       return t_.git_result({"--literal-pathspecs", "checkout", "--", f.path}).success();
                     }))
           << last_error_;
     } else if (f.work.kind != Version::None) {
-      auto o = run(f.path, ours([&](const Repo& r) { return r.discard_file(f.path, true); }));
+      auto o = run(f.path,
+                   ours([&](const Repo& r) { return written(r.discard_file(f.path, true, shown(f.path))); }));
       EXPECT_TRUE(o.ok) << last_error_;
       EXPECT_EQ(o.entry, "missing");
     }
@@ -509,7 +519,7 @@ TEST(Staging, PathsAreTakenInTheWorkTreeWhereverTheRepositoryWasOpened) {
   const std::string git_config = t.read(".git/config");
   Repo r = open_repo(t.path() + "/.git");
 
-  ASSERT_TRUE(r.discard_file("config", true));
+  ASSERT_TRUE(written(r.discard_file("config", true, shown_hunks(r, "config"))));
   EXPECT_FALSE(fs::exists(t.file_path("config")));
   EXPECT_EQ(t.read(".git/config"), git_config);
 
@@ -518,7 +528,7 @@ TEST(Staging, PathsAreTakenInTheWorkTreeWhereverTheRepositoryWasOpened) {
   ASSERT_TRUE(written(r.discard_hunk("tracked", status->unstaged[0].unstaged_hunks[0])));
   EXPECT_EQ(t.read("tracked"), "a\nb\n");
   t.write("tracked", "changed\n");
-  auto discarded = r.discard_file("tracked", false);
+  auto discarded = written(r.discard_file("tracked", false, shown_hunks(r, "tracked")));
   ASSERT_TRUE(discarded) << discarded.error();
   EXPECT_EQ(t.read("tracked"), "a\nb\n");
 }
@@ -541,7 +551,7 @@ TEST(Staging, NothingFollowsASymbolicLink) {
 
   // Deleting an untracked link removes the link alone.
   t.symlink(victim, "untracked-link");
-  ASSERT_TRUE(r.discard_file("untracked-link", true));
+  ASSERT_TRUE(written(r.discard_file("untracked-link", true, shown_hunks(r, "untracked-link"))));
   EXPECT_FALSE(fs::is_symlink(t.file_path("untracked-link")));
   EXPECT_EQ(read_file(victim), "keep me\n");
 
@@ -549,12 +559,12 @@ TEST(Staging, NothingFollowsASymbolicLink) {
   fs::create_directory(outside.path() + "/d");
   write_file(outside.path() + "/d/f", "outside\n");
   t.symlink(outside.path() + "/d", "d");
-  auto refused = r.discard_file("d/f", true);
+  auto refused = r.discard_file("d/f", true, {});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "failed to delete file: Not a directory (os error 20)");
   EXPECT_EQ(read_file(outside.path() + "/d/f"), "outside\n");
-  EXPECT_FALSE(r.discard_file("../x", true));
-  EXPECT_FALSE(r.discard_file("", true));
+  EXPECT_FALSE(r.discard_file("../x", true, {}));
+  EXPECT_FALSE(r.discard_file("", true, {}));
 
   // A dangling link is staged as a link, as git add does.
   t.symlink("missing-target", "dangling");
@@ -583,10 +593,10 @@ TEST(Staging, MessagesOfTheOperations) {
   auto missing = written(r.discard_hunk("nothing-here.txt", hunk));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "failed to read file: No such file or directory (os error 2)");
-  auto not_untracked = r.discard_file("nothing-here.txt", true);
-  ASSERT_FALSE(not_untracked);
-  EXPECT_EQ(not_untracked.error(), "failed to delete file: No such file or directory (os error 2)");
-  auto unknown = r.discard_file("nothing-here.txt", false);
+  // An untracked file gone since it was listed has changed under the view.
+  auto not_untracked = r.discard_file("nothing-here.txt", true, {});
+  EXPECT_EQ(not_untracked, repo::WriteResult::Changed);
+  auto unknown = r.discard_file("nothing-here.txt", false, {});
   ASSERT_FALSE(unknown);
   EXPECT_TRUE(unknown.error().starts_with("git checkout failed: error: pathspec 'nothing-here.txt'"))
       << unknown.error();

@@ -2,7 +2,8 @@
 // work-tree file they read under the index lock: a hunk taken from what the
 // file held before writes nothing and comes back as WriteResult::Changed;
 // a hunk the file still holds is written, whatever conversion its lines go
-// through.
+// through. D does the same with the whole file's hunks as the view showed
+// them, tracked or untracked.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "repo/repo.hpp"
+#include "support/filter_driver.hpp"
 #include "support/repositories.hpp"
 #include "support/temp_repo.hpp"
 #include "support/text.hpp"
@@ -163,6 +165,83 @@ TEST(StaleHunks, AHunkTheFileStillHoldsIsWritten) {
     auto done = act(r, c.op, c.path, *hunk);
     EXPECT_EQ(done, WriteResult::Written) << (done ? "" : done.error());
     EXPECT_NE(snapshot(t, c.path), before);
+  }
+}
+
+struct FileCase {
+  const char* name;
+  std::function<void(TempRepo&)> shown;  // what the view loads
+  // What changes before y; none: only the unchanged file is tried.
+  std::function<void(TempRepo&)> outside = {};
+  std::string path = "f.txt";
+};
+
+TEST(StaleFiles, DiscardingAFileActsOnlyOnWhatTheViewShowed) {
+  const FileCase cases[] = {
+      {"a tracked file saved again", [](TempRepo& t) { t.write("f.txt", kShown); },
+       [](TempRepo& t) { t.write("f.txt", kNow); }},
+      {"a deleted file brought back", [](TempRepo& t) { t.remove("f.txt"); },
+       [](TempRepo& t) { t.write("f.txt", kNow); }},
+      {"the index entry changed by git add", [](TempRepo& t) { t.write("f.txt", kShown); },
+       [](TempRepo& t) {
+         t.write("f.txt", kNow).git({"add", "f.txt"});
+         t.write("f.txt", kShown);
+       }},
+      {"a file behind a filter driver saved again",
+       [](TempRepo& t) {
+         testing_support::add_up_filter(t);
+         t.write(".gitattributes", "*.dat filter=up\n").write("f.dat", "xa\nb\n").commit("driver");
+         t.write("f.dat", "xa\nB\n");
+       },
+       [](TempRepo& t) { t.write("f.dat", "xa\nBB\n"); }, "f.dat"},
+      {"an untracked file rewritten", [](TempRepo& t) { t.write("new.txt", "a\nb\n"); },
+       [](TempRepo& t) { t.write("new.txt", "a\nB\n"); }, "new.txt"},
+      {"an untracked file given a final line feed", [](TempRepo& t) { t.write("new.txt", "a\nb"); },
+       [](TempRepo& t) { t.write("new.txt", "a\nb\n"); }, "new.txt"},
+      {"an untracked file made a link", [](TempRepo& t) { t.write("new.txt", "a\n"); },
+       [](TempRepo& t) { t.remove("new.txt").symlink("a", "new.txt"); }, "new.txt"},
+      {"a file made a link", [](TempRepo& t) { t.remove("f.txt").symlink("target", "f.txt"); }},
+      {"a file added with git add -N",
+       [](TempRepo& t) {
+         t.write("new.txt", "a\nb\n").git({"add", "-N", "new.txt"});
+       },
+       {},
+       "new.txt"},
+      {"a file emptied under core.autocrlf=true",
+       [](TempRepo& t) {
+         t.git({"config", "core.autocrlf", "true"});
+         t.write("f.txt", "");
+       }},
+      {"a binary untracked file",
+       [](TempRepo& t) { t.write("new.bin", std::string("a\0b", 3)); },
+       {},
+       "new.bin"},
+  };
+  for (const FileCase& c : cases) {
+    for (const bool changed : {false, true}) {
+      if (changed && !c.outside) continue;
+      SCOPED_TRACE(std::string(c.name) + (changed ? ", changed" : ""));
+      TempRepo t;
+      t.write("f.txt", kBase).commit("base");
+      c.shown(t);
+      const Repo r = open_repo(t);
+      auto status = testing_support::status_read_whole(r, false);
+      ASSERT_TRUE(status);
+      const repo::WorktreeFile* f = find_file(status->unstaged, c.path);
+      ASSERT_TRUE(f);
+      const bool untracked = f->kind == repo::ChangeKind::Untracked;
+      if (changed) c.outside(t);
+      const std::string before = snapshot(t, c.path);
+      auto done = r.discard_file(c.path, untracked, f->unstaged_hunks);
+      EXPECT_EQ(done, changed ? WriteResult::Changed : WriteResult::Written) << (done ? "" : done.error());
+      if (changed) {
+        EXPECT_EQ(snapshot(t, c.path), before);
+      } else {
+        // Nothing left to show of it.
+        EXPECT_EQ(testing_support::shown_hunks(r, c.path), std::vector<Hunk>());
+        EXPECT_NE(snapshot(t, c.path), before);
+      }
+    }
   }
 }
 

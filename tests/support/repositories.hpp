@@ -54,8 +54,18 @@ inline std::optional<repo::WorktreeStatus> status_read_whole(const repo::Repo& r
   return std::move(*status);
 }
 
-// A hunk write as a plain outcome: written, or failed with its message; a
-// write that found the file changed fails with "changed".
+// The work-tree hunks the lists show for the path now; none when they do not
+// list it on that side.
+inline std::vector<repo::Hunk> shown_hunks(const repo::Repo& r, const std::string& path) {
+  auto status = status_read_whole(r, false);
+  if (status)
+    for (const repo::WorktreeFile& f : status->unstaged)
+      if (f.path == path) return f.unstaged_hunks;
+  return {};
+}
+
+// A checked write as a plain outcome: written, or failed with its message;
+// a write that found the file changed fails with "changed".
 inline std::expected<void, std::string> written(const std::expected<repo::WriteResult, std::string>& done) {
   if (!done) return std::unexpected(done.error());
   if (*done == repo::WriteResult::Changed) return std::unexpected(std::string("changed"));
