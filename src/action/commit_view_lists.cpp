@@ -105,15 +105,15 @@ std::vector<state::ListedFile> keep_only_shown(state::CommitViewState& view) {
   return unread;
 }
 
-// Reads the files of the view's lists: what a worker runs.
-state::FilesRead read_listed(const repo::Repo& repo, state::CommitViewState& view,
-                             const std::vector<state::ListedFile>& files, std::stop_token stop) {
+// What to ask of the repository to read these files of the view's lists.
+std::vector<repo::Repo::FileToRead> to_read(state::CommitViewState& view,
+                                            const std::vector<state::ListedFile>& files) {
   std::vector<repo::Repo::FileToRead> asked;
   for (const state::ListedFile& file : files) {
     const repo::WorktreeFile* entry = entry_of(view, file);
     asked.push_back({file.path, entry ? entry->kind : repo::ChangeKind::Modified, file.staged});
   }
-  return repo.read_files(asked, view.amending, stop);
+  return asked;
 }
 
 // Puts what was read into the entries still waiting for it; true when the
@@ -236,18 +236,25 @@ state::ListsLoad load(const LoadRequest& request, std::stop_token stop) {
     loaded.index_before_amend = std::move(*snapshot);
   }
   loaded.from = where.status_fingerprint();
-  auto status = where.load_worktree_status(request.amend, stop);
-  if (!status) return state::ListsLoad{std::unexpected(std::move(status.error()))};
-
+  std::vector<state::ListedFile> shown;
+  const auto pick = [&](repo::WorktreeStatus& status) {
+    state::CommitViewState layout = make_commit_view({}, request.amend);
+    if (request.anchors)
+      arrange(layout, std::move(status), *request.anchors);
+    else
+      layout = make_commit_view(std::move(status), request.amend);
+    shown = keep_only_shown(layout);
+    std::vector<repo::Repo::FileToRead> files = to_read(layout, shown);
+    status = repo::WorktreeStatus{std::move(layout.unstaged), std::move(layout.staged)};
+    return files;
+  };
+  auto got = where.load_and_read(request.amend, pick, stop);
+  if (!got) return state::ListsLoad{std::unexpected(std::move(got.error()))};
+  // The read put in where the view will find it.
   state::CommitViewState layout = make_commit_view({}, request.amend);
-  if (request.anchors)
-    arrange(layout, std::move(*status), *request.anchors);
-  else
-    layout = make_commit_view(std::move(*status), request.amend);
-  const std::vector<state::ListedFile> shown = keep_only_shown(layout);
-  auto read = read_listed(where, layout, shown, stop);
-  if (!read) return state::ListsLoad{std::unexpected(std::move(read.error()))};
-  (void)fill(layout, shown, *read);
+  layout.unstaged = std::move(got->status.unstaged);
+  layout.staged = std::move(got->status.staged);
+  (void)fill(layout, shown, got->reads);
   loaded.status = repo::WorktreeStatus{std::move(layout.unstaged), std::move(layout.staged)};
   loaded.cost = utils::cpu_time_used() - before;
   return state::ListsLoad{std::move(loaded)};
@@ -290,11 +297,7 @@ void read_shown(state::CommitViewState& view, const repo::Repo& repo) {
         return std::ranges::find(view.reading->files, f) != view.reading->files.end();
       }))
     return;
-  std::vector<repo::Repo::FileToRead> asked;
-  for (const state::ListedFile& file : wanted) {
-    const repo::WorktreeFile* entry = entry_of(view, file);
-    asked.push_back({file.path, entry ? entry->kind : repo::ChangeKind::Modified, file.staged});
-  }
+  std::vector<repo::Repo::FileToRead> asked = to_read(view, wanted);
   auto job = std::make_shared<state::FilesReading>();
   job->files = std::move(wanted);
   job->generation = view.generation;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -208,6 +209,19 @@ class Repo {
   // cannot be read.
   std::expected<std::vector<DiffHunks>, std::string> read_files(const std::vector<FileToRead>& files,
                                                                 bool amend, std::stop_token stop = {}) const;
+  // The lists as load_worktree_status loads them, and the files `pick`
+  // chooses from them (those the screen will show) read as read_files reads
+  // them; the index those reads need is read while git lists the changes.
+  // `pick` may move the lists elsewhere while it looks, but gives them back
+  // as they were.
+  using PickFiles = std::function<std::vector<FileToRead>(WorktreeStatus&)>;
+  struct ListsRead {
+    WorktreeStatus status;
+    std::vector<FileToRead> files;
+    std::vector<DiffHunks> reads;  // one per file picked
+  };
+  std::expected<ListsRead, std::string> load_and_read(bool amend, const PickFiles& pick,
+                                                      std::stop_token stop = {}) const;
   // Puts such a read into the entry of the list (staged or not).
   static void fill_file(WorktreeFile& file, DiffHunks read, bool staged);
   // Lets go of what was read of the entry: it is unread again.
