@@ -202,6 +202,55 @@ bench_command_wait() {
     "$(bench_seconds "$said_us")" "$keys_n" "$(bench_seconds "$most")" "$(bench_seconds "$median")" "$shown"
 }
 
+# bench_view_keys LABEL READY KEYS [WRITES] -- COMMAND [ARG...]
+#   Starts COMMAND in a terminal of its own, waits for READY, types KEYS
+#   (names separated by spaces: a character, tab, esc, enter, C-a to C-z)
+#   over BENCH_RUNS rounds, each once the screen has been quiet for 100 ms,
+#   and prints per key the longest and the median wait for its frame; then
+#   whether every key but WRITES (the keys that write, which wait for their
+#   own write) got its frame within one frame's time, 16 ms.
+bench_view_keys() {
+  local label=$1 ready=$2 keys=$3
+  shift 3
+  local writes=""
+  if [[ $1 != -- ]]; then
+    writes=$1
+    shift
+  fi
+  shift
+  local out
+  if ! out=$("$BENCH_BUILD/pty_probe" view-keys --ready "$ready" --keys "$keys" --rounds "$BENCH_RUNS" -- "$@");
+  then
+    printf '  %-48s %s\n' "$label" "FAILED"
+    return 1
+  fi
+  printf '  %s\n' "$label"
+  local line field name most= median= worst=0 worst_key=""
+  while read -r line; do
+    name=${line%% *}
+    [[ $name == all ]] && continue
+    name=${name#key=}
+    for field in $line; do
+      case $field in
+        max_us=*) most=${field#*=} ;;
+        median_us=*) median=${field#*=} ;;
+      esac
+    done
+    local tag=""
+    [[ " $writes " == *" $name "* ]] && tag=" (its own write)"
+    printf '    %-12s longest %8s s, median %8s s%s\n' "$name" "$(bench_seconds "$most")" \
+      "$(bench_seconds "$median")" "$tag"
+    if [[ -z $tag ]] && ((most > worst)); then
+      worst=$most
+      worst_key=$name
+    fi
+  done <<<"$out"
+  local verdict="within it"
+  ((worst <= 16000)) || verdict="OVER"
+  printf '    %-12s longest %8s s (%s), goal one frame, 0.016 s: %s\n' "keys" "$(bench_seconds "$worst")" \
+    "$worst_key" "$verdict"
+}
+
 # bench_have PROGRAM: whether a peer program is installed; says so when not.
 bench_have() {
   command -v "$1" >/dev/null 2>&1 && return 0

@@ -39,6 +39,16 @@
 //         cpu_permille=P keys=N max_us=M median_us=D
 //       where P is the share of one core, in thousandths.
 //
+//   pty_probe [--size COLSxROWS] view-keys --ready MARKER --keys KEYS [--rounds N]
+//             -- COMMAND...
+//       Starts COMMAND, waits for MARKER, then types KEYS (names separated by
+//       spaces: a character, or tab, esc, enter, C-a to C-z) N times over
+//       (default 3), each once the screen has been quiet for 100 ms after the
+//       one before, and times each key until the program writes again.
+//       Prints, per name, then for all of them:
+//         key=NAME keys=N max_us=M median_us=D
+//         all keys=N max_us=M median_us=D
+//
 // Text is matched after escape sequences are dropped from the output, so a
 // marker must be drawn in one piece (a word, an id).
 
@@ -76,7 +86,8 @@ int usage() {
       "       pty_probe [--size COLSxROWS] key-wait --ready M --during SCRIPT --seen M2 -- COMMAND...\n"
       "       pty_probe [--size COLSxROWS] command-wait --ready M --keys KEYS --said TEXT [--seen M2]\n"
       "                 [--for MS] -- COMMAND...\n"
-      "       pty_probe [--size COLSxROWS] idle --ready M [--type KEYS] [--seconds N] -- COMMAND...\n");
+      "       pty_probe [--size COLSxROWS] idle --ready M [--type KEYS] [--seconds N] -- COMMAND...\n"
+      "       pty_probe [--size COLSxROWS] view-keys --ready M --keys KEYS [--rounds N] -- COMMAND...\n");
   return 2;
 }
 
@@ -368,6 +379,67 @@ int idle(unsigned short cols, unsigned short rows, const std::string& ready, con
   return 0;
 }
 
+// The bytes a key name stands for; empty for a name it does not know.
+std::string key_bytes(const std::string& name) {
+  if (name == "tab") return "\t";
+  if (name == "esc") return "\x1b";
+  if (name == "enter") return "\r";
+  if (name.size() == 3 && name.starts_with("C-") && name[2] >= 'a' && name[2] <= 'z')
+    return std::string(1, static_cast<char>(name[2] - 'a' + 1));
+  if (name.size() == 1) return name;
+  return {};
+}
+
+void print_waits(const std::string& label, std::vector<long long> waits) {
+  if (waits.empty()) return;
+  const long long most = *std::max_element(waits.begin(), waits.end());
+  std::sort(waits.begin(), waits.end());
+  std::printf("%s keys=%zu max_us=%lld median_us=%lld\n", label.c_str(), waits.size(), most,
+              waits[waits.size() / 2]);
+}
+
+int view_keys(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& keys,
+              int rounds, char** argv) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < keys.size();) {
+    const std::size_t end = std::min(keys.find(' ', at), keys.size());
+    if (end > at) names.push_back(keys.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const std::string& name : names)
+    if (key_bytes(name).empty()) return usage();
+  Screen screen;
+  Child child = spawn(argv, cols, rows);
+  if (!settled_start(child, screen, ready, argv)) return 1;
+  std::vector<std::vector<long long>> waits(names.size());
+  std::vector<long long> all;
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      while (true) {
+        pollfd p{child.fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) break;
+        if (!pump(child, screen, 0)) break;
+      }
+      const std::string bytes = key_bytes(names[k]);
+      const auto typed = Clock::now();
+      (void)!write(child.fd, bytes.data(), bytes.size());
+      pollfd p{child.fd, POLLIN, 0};
+      if (poll(&p, 1, 60'000) <= 0) {
+        std::fprintf(stderr, "pty_probe: no frame for %s in a minute\n", names[k].c_str());
+        finish(child, screen);
+        return 1;
+      }
+      waits[k].push_back(us_since(typed));
+      all.push_back(waits[k].back());
+      pump(child, screen, 0);
+    }
+  }
+  finish(child, screen);
+  for (std::size_t k = 0; k < names.size(); ++k) print_waits("key=" + names[k], waits[k]);
+  print_waits("all", all);
+  return 0;
+}
+
 int key_wait(unsigned short cols, unsigned short rows, const std::string& ready, const std::string& during,
              const std::string& seen, char** argv) {
   Screen screen;
@@ -459,6 +531,19 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (ready.empty() || keys.empty() || said.empty()) return usage();
+  } else if (mode == "view-keys") {
+    for (; i + 1 < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
+      const std::string opt = argv[i];
+      if (opt == "--ready")
+        ready = argv[i + 1];
+      else if (opt == "--keys")
+        keys = argv[i + 1];
+      else if (opt == "--rounds")
+        runs = std::max(1, std::atoi(argv[i + 1]));
+      else
+        return usage();
+    }
+    if (ready.empty() || keys.empty()) return usage();
   } else if (mode == "idle") {
     for (; i + 1 < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
       const std::string opt = argv[i];
@@ -480,5 +565,6 @@ int main(int argc, char** argv) {
   if (mode == "first-frame") return first_frame(runs, cols, rows, quiet_ms, marker, command);
   if (mode == "command-wait") return command_wait(cols, rows, ready, keys, said, seen, for_ms, command);
   if (mode == "idle") return idle(cols, rows, ready, keys, seconds, command);
+  if (mode == "view-keys") return view_keys(cols, rows, ready, keys, runs, command);
   return key_wait(cols, rows, ready, during, seen, command);
 }
