@@ -62,12 +62,13 @@ static void note_fd(int fd, int slow) {
   if (fd >= 0 && fd < 65536) slow_fds[fd] = (unsigned char)slow;
 }
 
-#define REAL(name, type) \
-  static type real = NULL; \
-  if (!real) real = (type)dlsym(RTLD_NEXT, name)
+// The function this one stands in front of.
+#define REAL(name)                      \
+  static __typeof__(&name) real = NULL; \
+  if (!real) real = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
 
 int open(const char* path, int flags, ...) {
-  REAL("open", int (*)(const char*, int, ...));
+  REAL(open);
   mode_t mode = 0;
   if (flags & (O_CREAT | O_TMPFILE)) {
     va_list args;
@@ -83,7 +84,7 @@ int open(const char* path, int flags, ...) {
 }
 
 int open64(const char* path, int flags, ...) {
-  REAL("open64", int (*)(const char*, int, ...));
+  REAL(open64);
   mode_t mode = 0;
   if (flags & (O_CREAT | O_TMPFILE)) {
     va_list args;
@@ -99,7 +100,7 @@ int open64(const char* path, int flags, ...) {
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
-  REAL("openat", int (*)(int, const char*, int, ...));
+  REAL(openat);
   mode_t mode = 0;
   if (flags & (O_CREAT | O_TMPFILE)) {
     va_list args;
@@ -115,7 +116,7 @@ int openat(int dirfd, const char* path, int flags, ...) {
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
-  REAL("openat64", int (*)(int, const char*, int, ...));
+  REAL(openat64);
   mode_t mode = 0;
   if (flags & (O_CREAT | O_TMPFILE)) {
     va_list args;
@@ -131,128 +132,128 @@ int openat64(int dirfd, const char* path, int flags, ...) {
 }
 
 int close(int fd) {
-  REAL("close", int (*)(int));
+  REAL(close);
   slow_fd(fd);
   note_fd(fd, 0);
   return real(fd);
 }
 
 ssize_t read(int fd, void* buf, size_t n) {
-  REAL("read", ssize_t (*)(int, void*, size_t));
+  REAL(read);
   slow_fd(fd);
   return real(fd, buf, n);
 }
 
 ssize_t pread(int fd, void* buf, size_t n, off_t at) {
-  REAL("pread", ssize_t (*)(int, void*, size_t, off_t));
+  REAL(pread);
   slow_fd(fd);
   return real(fd, buf, n, at);
 }
 
 ssize_t pread64(int fd, void* buf, size_t n, off_t at) {
-  REAL("pread64", ssize_t (*)(int, void*, size_t, off_t));
+  REAL(pread64);
   slow_fd(fd);
   return real(fd, buf, n, at);
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
-  REAL("write", ssize_t (*)(int, const void*, size_t));
+  REAL(write);
   slow_fd(fd);
   return real(fd, buf, n);
 }
 
 int stat(const char* path, struct stat* st) {
-  REAL("stat", int (*)(const char*, struct stat*));
+  REAL(stat);
   slow_path(AT_FDCWD, path);
   return real(path, st);
 }
 
 int lstat(const char* path, struct stat* st) {
-  REAL("lstat", int (*)(const char*, struct stat*));
+  REAL(lstat);
   slow_path(AT_FDCWD, path);
   return real(path, st);
 }
 
 int stat64(const char* path, struct stat64* st) {
-  REAL("stat64", int (*)(const char*, struct stat64*));
+  REAL(stat64);
   slow_path(AT_FDCWD, path);
   return real(path, st);
 }
 
 int lstat64(const char* path, struct stat64* st) {
-  REAL("lstat64", int (*)(const char*, struct stat64*));
+  REAL(lstat64);
   slow_path(AT_FDCWD, path);
   return real(path, st);
 }
 
 int fstat(int fd, struct stat* st) {
-  REAL("fstat", int (*)(int, struct stat*));
+  REAL(fstat);
   slow_fd(fd);
   return real(fd, st);
 }
 
 int fstat64(int fd, struct stat64* st) {
-  REAL("fstat64", int (*)(int, struct stat64*));
+  REAL(fstat64);
   slow_fd(fd);
   return real(fd, st);
 }
 
 int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
-  REAL("fstatat", int (*)(int, const char*, struct stat*, int));
+  REAL(fstatat);
   slow_path(dirfd, path);
   return real(dirfd, path, st, flags);
 }
 
 int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
-  REAL("fstatat64", int (*)(int, const char*, struct stat64*, int));
+  REAL(fstatat64);
   slow_path(dirfd, path);
   return real(dirfd, path, st, flags);
 }
 
 int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* st) {
-  REAL("statx", int (*)(int, const char*, int, unsigned int, struct statx*));
+  REAL(statx);
   slow_path(dirfd, path);
   return real(dirfd, path, flags, mask, st);
 }
 
 int access(const char* path, int mode) {
-  REAL("access", int (*)(const char*, int));
+  REAL(access);
   slow_path(AT_FDCWD, path);
   return real(path, mode);
 }
 
 int faccessat(int dirfd, const char* path, int mode, int flags) {
-  REAL("faccessat", int (*)(int, const char*, int, int));
+  REAL(faccessat);
   slow_path(dirfd, path);
   return real(dirfd, path, mode, flags);
 }
 
 ssize_t readlink(const char* path, char* buf, size_t n) {
-  REAL("readlink", ssize_t (*)(const char*, char*, size_t));
+  REAL(readlink);
   slow_path(AT_FDCWD, path);
   return real(path, buf, n);
 }
 
 int unlink(const char* path) {
-  REAL("unlink", int (*)(const char*));
+  REAL(unlink);
   slow_path(AT_FDCWD, path);
   return real(path);
 }
 
 int rename(const char* from, const char* to) {
-  REAL("rename", int (*)(const char*, const char*));
+  REAL(rename);
   slow_path(AT_FDCWD, from);
   return real(from, to);
 }
 
 int mkdir(const char* path, mode_t mode) {
-  REAL("mkdir", int (*)(const char*, mode_t));
+  REAL(mkdir);
   slow_path(AT_FDCWD, path);
   return real(path, mode);
 }
 
 DIR* opendir(const char* path) {
-  REAL("opendir", DIR* (*)(const char*));
+  REAL(opendir);
   const int slow = under(AT_FDCWD, path);
   if (slow) wait_a_while();
   DIR* dir = real(path);
@@ -261,7 +262,7 @@ DIR* opendir(const char* path) {
 }
 
 int closedir(DIR* dir) {
-  REAL("closedir", int (*)(DIR*));
+  REAL(closedir);
   slow_fd(dirfd(dir));
   note_fd(dirfd(dir), 0);
   return real(dir);

@@ -137,8 +137,9 @@ void ask_to_discard_file(state::State& state) {
   const state::CommitViewState& view = *state.commit_view;
   if (view.staged_focus || !view.selected_path) return;
   const repo::WorktreeFile* unstaged = viewport::unstaged_entry(view);
-  // A conflict is resolved with 1 and 2, not thrown away.
-  if (unstaged && unstaged->kind == repo::ChangeKind::Conflicted) return;
+  // A conflict is resolved with 1 and 2, not thrown away; a file not read
+  // yet shows nothing to throw away.
+  if (unstaged && (unstaged->kind == repo::ChangeKind::Conflicted || unstaged->unread)) return;
   const bool untracked = unstaged && unstaged->kind == repo::ChangeKind::Untracked;
   state.pending_discard = {*view.selected_path,
                            untracked ? state::DiscardKind::UntrackedFile : state::DiscardKind::FileChanges};

@@ -353,6 +353,29 @@ TEST(StagingFrame, TheSelectedFileOrItsAbsence) {
   EXPECT_EQ(raw_cells(buf, 13, 1, 6), "     ");
 }
 
+// Lists still loading say so in both panels, their counts unknown; a shown
+// file not read yet says so in the preview, and its row has no counts.
+TEST(StagingFrame, WhatIsStillLoadingSaysSo) {
+  FrameFixture fx;
+  state::CommitViewState v;
+  v.loaded = false;
+  fx.state.commit_view = v;
+  tui::Buffer buf = fx.draw(100, 20);
+  EXPECT_EQ(raw_cells(buf, 12, 0, 16), "┌ Unstaged (…) ─");
+  EXPECT_EQ(raw_cells(buf, 12, 50, 64), "┌ Staged (…) ─");
+  EXPECT_EQ(raw_cells(buf, 1, 1, 9), "loading…");
+  EXPECT_EQ(raw_cells(buf, 13, 1, 9), "loading…");
+  EXPECT_EQ(raw_cells(buf, 13, 51, 59), "loading…");
+
+  fx.state.commit_view = view_with(worktree_file("a.txt", repo::ChangeKind::Modified, true));
+  fx.state.commit_view->unstaged.push_back(worktree_file("b.txt"));
+  buf = fx.draw(100, 20);
+  EXPECT_EQ(raw_cells(buf, 12, 0, 16), "┌ Unstaged (2) ─");
+  EXPECT_EQ(raw_cells(buf, 1, 1, 9), "loading…");
+  EXPECT_EQ(buf.row_text(13).find("+"), std::string::npos) << buf.row_text(13);
+  EXPECT_NE(buf.row_text(14).find("+0 -0"), std::string::npos);
+}
+
 TEST(StagingFrame, ToastAndDialog) {
   FrameFixture fx;
   state::CommitViewState v;
