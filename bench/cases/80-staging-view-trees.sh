@@ -106,13 +106,11 @@ slow=$work/slow
 make_tree "$slow" 50 100 10
 bench_title "storage with 2 ms per file-system call, 5,000 files, 500 modified"
 slowly=(env LD_PRELOAD="$BENCH_BUILD/slow_fs.so" SLOW_FS_DIR="$slow" SLOW_FS_DELAY_US=2000)
-bench_first_frame ours "tarnwick, its first frame (the log, waiting)" commit -- "${slowly[@]}" "$BENCH_BIN" \
-  "$slow" || exit 1
-bench_first_frame ours_view "tarnwick, the view over the changes" Unstaged -- "${slowly[@]}" "$BENCH_BIN" \
-  "$slow" || exit 1
+bench_first_frame ours "tarnwick, the view over the changes" Unstaged -- "${slowly[@]}" "$BENCH_BIN" "$slow" ||
+  exit 1
 if bench_have tig; then
-  bench_first_frame tig "tig status, its first frame" staged -- "${slowly[@]}" env -C "$slow" tig status || exit 1
-  bench_ratio "tarnwick's first frame / tig's" ours tig
+  bench_first_frame tig "tig status" staged -- "${slowly[@]}" env -C "$slow" tig status || exit 1
+  bench_ratio "tarnwick / tig status" ours tig
 fi
 bench_view_keys "the view's keys while S loads the lists again behind them" Unstaged "S C-j C-k l h" S -- \
   "${slowly[@]}" "$BENCH_BIN" "$slow" || exit 1
