@@ -24,6 +24,11 @@ namespace app {
 // from another thread is taken.
 inline constexpr std::chrono::milliseconds EVENT_WAIT{100};
 
+// While a command waits on a git run: how often the keys are looked at, and
+// how long the run goes unnamed in the status bar.
+inline constexpr std::chrono::milliseconds RUN_KEY_LOOK{10};
+inline constexpr std::chrono::seconds RUN_NAMED_AFTER{1};
+
 // A branch whose tip the selection goes to once a load has shown it.
 struct TipAfterLoad {
   std::string branch;
