@@ -3,7 +3,8 @@
 // push and fetch workers sent (the watcher's news reloads the log and an
 // open staging view), waits briefly for the terminal, turns keys into
 // commands, keeps the selection on screen, loads more of the log as the
-// selection nears its end, and redraws.
+// selection nears its end, and redraws. A command that waits on git goes on
+// reading the keys meanwhile: q and Ctrl-c end the run.
 
 #include <chrono>
 #include <cstdint>

@@ -72,16 +72,8 @@ touch "$E2E_WORK/hook-started"
 sleep 1000
 HOOK
 chmod +x "$repo/.git/hooks/pre-commit"
-editor="$E2E_WORK/editor"
-cat >"$editor" <<'SCRIPT'
-#!/bin/sh
-n=$(( $(cat "$0.runs" 2>/dev/null || echo 0) + 1 )); echo $n >"$0.runs"
-cp "$1" "$0.seen$n"
-[ $n = 1 ] && printf 'Add b\n' >"$1"
-exit 0
-SCRIPT
-chmod +x "$editor"
-export EDITOR="$editor"
+type_message_once 'Add b\n'
+editor="$EDITOR"
 tm kill-session -t "$E2E_SESSION"
 start_app "$repo"
 wait_for "Staged (1)"
