@@ -74,8 +74,11 @@ void run_rebase(state::State& state, const repo::Repo& repo, RunWait& wait) {
       return;
     }
   }
+  // A branch is given to git by its full name: git would take a tag of the
+  // same name first.
+  const std::string onto = repo.branch_reference(target).value_or(target);
   const auto run = wait_for(wait, "git rebase", [&](std::stop_token stop) {
-                     return repo::run_git({"rebase", target, branch}, repo.git_place(), {}, std::move(stop));
+                     return repo::run_git({"rebase", onto, branch}, repo.git_place(), {}, std::move(stop));
                    }).result;
   if (stopped_by_user(run)) {
     after_stopped_run(state, repo, "rebase stopped");
