@@ -1,7 +1,8 @@
 // A command's git run that hangs (a hook, a filter), waited on by the real
 // loop over a terminal in memory: the run is named once it has taken a
 // second, q and Ctrl-c end it and what it started, and the program goes on
-// or does what q does where the user is.
+// or does what q does where the user is; the keys typed meanwhile act after
+// it, in order.
 
 #include <gtest/gtest.h>
 
@@ -75,10 +76,11 @@ struct Session : testing_support::LoopSession {
   bool shows(std::string_view text) const {
     return testing_support::screen_text(terminal.last_frame()).find(text) != std::string::npos;
   }
-  // Passes until every key is taken, or the program quits.
+  // Passes until every key is taken and has acted, or the program quits.
   Pass take_keys() {
     Pass pass = Pass::Idle;
-    while (!keys.empty() && pass != Pass::Quit) pass = app::run_pass(waits, std::chrono::milliseconds(0));
+    while ((!keys.empty() || !waits.typed_ahead.empty()) && pass != Pass::Quit)
+      pass = app::run_pass(waits, std::chrono::milliseconds(0));
     return pass;
   }
 };
@@ -110,7 +112,7 @@ TEST(RunWait, AKeyEndsAHangingRevertAndWhatItStarted) {
     app::show_first_frame(s.waits);
     s.keys.add(KeyEvent::character(U'R'));
     s.keys.add(KeyEvent::key(tui::KeyCode::Enter));
-    // Typed at a screen that cannot act on it: dropped.
+    // Typed while git runs: it moves the selection once the run has ended.
     s.keys.add(KeyEvent::character(U'j'), [&] { return std::filesystem::exists(hook.path() + "/child"); });
     s.keys.add(c.key, [&] { return s.shows("running git revert") && s.shows("ctrl-c → stop"); });
     EXPECT_EQ(s.take_keys(), c.quits ? Pass::Quit : Pass::Drew);
@@ -121,7 +123,7 @@ TEST(RunWait, AKeyEndsAHangingRevertAndWhatItStarted) {
     EXPECT_FALSE(std::filesystem::exists(t.path() + "/.git/index.lock"));
     EXPECT_FALSE(s.state.waiting_on);
     EXPECT_FALSE(s.state.confirming_revert);
-    EXPECT_EQ(s.state.selected, 0u);
+    EXPECT_EQ(s.state.selected, 1u);
     if (!c.quits) {
       EXPECT_EQ(s.status(), "revert stopped");
       EXPECT_FALSE(s.shows("running git revert"));
