@@ -1,7 +1,12 @@
 #include "main/event_loop.hpp"
 
+#include <functional>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "action/action.hpp"
@@ -52,26 +57,6 @@ bool take_loaded_model(Session& s) {
   return changed;
 }
 
-// A key's command. The reload it asks for runs behind the loop, as the
-// watcher's do; its model comes in with the selection on its commit.
-bool execute_key(Session& s, const action::Action& command) {
-  const std::uint64_t version = s.repo.model_version;
-  if (command.execute(s.state, s.repo, s.terminal)) return true;
-  const std::optional<state::LogReload> reload = std::exchange(s.state.log_reload, std::nullopt);
-  if (reload) {
-    const std::uint64_t load = s.loader.request_after_change(s.repo);
-    if (reload->select_tip) s.tip_after_load = TipAfterLoad{std::move(*reload->select_tip), load};
-  }
-  if (reload || s.repo.model_version != version) {
-    // The hotkey panel's work-tree and remote facts too: the command's own
-    // commit or checkout may have changed them.
-    s.state.panel_facts.reset();
-    action::changes_outdated(s.state);
-    (void)action::keep_panel_facts(s.state, s.repo, state::Clock::now());
-  }
-  return false;
-}
-
 // The terminal's size since the last frame, whether a resize event told of it or not (it may
 // have changed while the program was stopped).
 void keep_scrolls_after_resize(Session& s, tui::Size after) {
@@ -90,6 +75,87 @@ void adjust_and_draw(Session& s) {
   action::highlight_details_window(s.state, size);
   action::highlight_staging_window(s.state, size);
   draw(s);
+}
+
+// How a command waits on a git run here: the terminal's keys go on being
+// read, q and Ctrl-c ask the run to stop, and the run is named in the status
+// bar once it has taken a second. Every key but Ctrl-c, q included, acts
+// once the run has ended, in the order typed, as keys typed ahead do.
+class LoopWait final : public action::RunWait {
+ public:
+  explicit LoopWait(Session& s) : s_(s) {}
+
+  bool run(std::string_view name, const std::function<void(std::stop_token)>& work) override {
+    std::stop_source stop;
+    auto [done, finished] = utils::make_channel<bool>();
+    std::thread worker;
+    try {
+      worker = std::thread([&work, token = stop.get_token(), done = std::move(done)] {
+        work(token);
+        done.send(true);
+      });
+    } catch (const std::system_error&) {
+      tui::fatal("failed to spawn thread");
+    }
+    const auto named_at = state::Clock::now() + RUN_NAMED_AFTER;
+    bool asked = false;
+    while (!finished.recv_for(RUN_KEY_LOOK)) {
+      auto polled = s_.events.poll_event(std::chrono::milliseconds(0));
+      if (!polled) tui::fatal("failed to read from the terminal: " + polled.error());
+      if (*polled) asked |= take(**polled, stop);
+      if (!s_.state.waiting_on && state::Clock::now() >= named_at) {
+        s_.state.waiting_on = std::string(name);
+        adjust_and_draw(s_);
+      }
+    }
+    worker.join();
+    s_.state.waiting_on.reset();
+    return asked;
+  }
+
+ private:
+  // True when the event asks the run to stop.
+  bool take(const tui::Event& event, std::stop_source& stop) {
+    if (std::holds_alternative<tui::RedrawEvent>(event)) {
+      // Back from a stop: the shell drew over the screen.
+      (void)s_.terminal.clear();
+      if (s_.state.waiting_on) adjust_and_draw(s_);
+      return false;
+    }
+    if (std::holds_alternative<tui::ResizeEvent>(event)) {
+      if (s_.state.waiting_on) adjust_and_draw(s_);
+      return false;
+    }
+    const std::optional<action::Action> command = from_event(event);
+    const bool stops =
+        command && (command->kind == action::Action::Quit || command->kind == action::Action::Interrupt);
+    if (!command || command->kind != action::Action::Interrupt) s_.typed_ahead.push_back(event);
+    if (stops) stop.request_stop();
+    return stops;
+  }
+
+  Session& s_;
+};
+
+// A key's command. The reload it asks for runs behind the loop, as the
+// watcher's do; its model comes in with the selection on its commit.
+bool execute_key(Session& s, const action::Action& command) {
+  const std::uint64_t version = s.repo.model_version;
+  LoopWait wait(s);
+  if (command.execute(s.state, s.repo, s.terminal, wait)) return true;
+  const std::optional<state::LogReload> reload = std::exchange(s.state.log_reload, std::nullopt);
+  if (reload) {
+    const std::uint64_t load = s.loader.request_after_change(s.repo);
+    if (reload->select_tip) s.tip_after_load = TipAfterLoad{std::move(*reload->select_tip), load};
+  }
+  if (reload || s.repo.model_version != version) {
+    // The hotkey panel's work-tree and remote facts too: the command's own
+    // commit or checkout may have changed them.
+    s.state.panel_facts.reset();
+    action::changes_outdated(s.state);
+    (void)action::keep_panel_facts(s.state, s.repo, state::Clock::now());
+  }
+  return false;
 }
 
 // A running push or fetch: its result, nothing yet, or a worker that ended
@@ -148,7 +214,7 @@ Pass show_first_frame(Session& s) {
         command && (command->kind == action::Action::Quit || command->kind == action::Action::Interrupt))
       return Pass::Quit;
     if (std::holds_alternative<tui::ResizeEvent>(**polled) && said) adjust_and_draw(s);
-    s.early_events.push_back(std::move(**polled));
+    s.typed_ahead.push_back(std::move(**polled));
   }
   if (said) s.state.status_message.reset();
   // A status that cannot be read is told at once, not first when Tab is
@@ -194,12 +260,13 @@ Pass run_pass(Session& s, std::chrono::milliseconds wait) {
   // While the staging view waits on another thread, its results are taken
   // soon after they come.
   if (action::staging_busy(s.state)) wait = std::min(wait, STAGING_POLL);
-  std::expected<std::optional<tui::Event>, std::string> polled = std::optional<tui::Event>();
-  if (!s.early_events.empty()) {
-    polled = std::optional(std::move(s.early_events.front()));
-    s.early_events.pop_front();
-  } else {
+  // Keys typed while a command waited on git come first, one a pass.
+  std::expected<std::optional<tui::Event>, std::string> polled;
+  if (s.typed_ahead.empty()) {
     polled = s.events.poll_event(wait);
+  } else {
+    polled = std::optional<tui::Event>(std::move(s.typed_ahead.front()));
+    s.typed_ahead.pop_front();
   }
   if (!polled) tui::fatal("failed to read from the terminal: " + polled.error());
   if (!*polled) {

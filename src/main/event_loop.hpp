@@ -3,7 +3,9 @@
 // push and fetch workers sent (the watcher's news reloads the log and an
 // open staging view), waits briefly for the terminal, turns keys into
 // commands, keeps the selection on screen, loads more of the log as the
-// selection nears its end, and redraws.
+// selection nears its end, and redraws. A command that waits on git goes on
+// reading the keys meanwhile: q and Ctrl-c end the run, and the keys but
+// Ctrl-c act once it has ended.
 
 #include <chrono>
 #include <cstdint>
@@ -25,6 +27,11 @@ namespace app {
 // from another thread is taken.
 inline constexpr std::chrono::milliseconds EVENT_WAIT{100};
 
+// While a command waits on a git run: how often the keys are looked at, and
+// how long the run goes unnamed in the status bar.
+inline constexpr std::chrono::milliseconds RUN_KEY_LOOK{10};
+inline constexpr std::chrono::seconds RUN_NAMED_AFTER{1};
+
 // A branch whose tip the selection goes to once a load has shown it.
 struct TipAfterLoad {
   std::string branch;
@@ -41,9 +48,10 @@ struct Session {
   utils::Receiver<watcher::Message>& watcher;
   LogLoader loader = {};
   std::optional<TipAfterLoad> tip_after_load = std::nullopt;
-  // Events that came while the look for changes decided the first view,
-  // for the passes after it.
-  std::deque<tui::Event> early_events = {};
+  // Read while a command waited on git (q among them, which also ended the
+  // run), or while the look for changes decided the first view, for the
+  // passes after it.
+  std::deque<tui::Event> typed_ahead = {};
 };
 
 // While the staging view waits on another thread, how long a pass waits for

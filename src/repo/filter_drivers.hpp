@@ -9,6 +9,7 @@
 #include <expected>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,6 @@ std::optional<std::set<std::string>> git_worktree_changes(const GitPlace& place,
 // `git add` of exactly this path, whose driver is named. A failing filter
 // fails the add and leaves the index as it was.
 std::expected<void, std::string> add_with_git(const GitPlace& place, const std::string& path,
-                                              const std::string& driver);
+                                              const std::string& driver, std::stop_token stop = {});
 
 }  // namespace repo
