@@ -4,6 +4,7 @@
 // the program on the selected commit: its id to the clipboard (y), its page
 // in the browser (o), and a fetch of every remote (f).
 
+#include "action/run_wait.hpp"
 #include "repo/repo.hpp"
 #include "state/state.hpp"
 
@@ -17,7 +18,7 @@ void open_staging_view(state::State& state, const repo::Repo& repo);
 // selected and has exactly one parent.
 void open_amend_view(state::State& state, const repo::Repo& repo);
 // y: the selected commit's id to the clipboard.
-void copy_commit_id(state::State& state, const repo::Repo& repo);
+void copy_commit_id(state::State& state, const repo::Repo& repo, RunWait& wait);
 // o: the selected commit's page on the service hosting "origin".
 void open_commit_page(state::State& state, const repo::Repo& repo);
 // f: fetches every remote in the background, one fetch at a time.

@@ -5,6 +5,7 @@
 // it, in order.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "main/event_loop.hpp"
+#include "support/fake_programs.hpp"
 #include "support/loop_session.hpp"
 #include "support/processes.hpp"
 #include "support/repositories.hpp"
@@ -160,6 +162,30 @@ TEST(RunWait, AKeyEndsAHangingDiscardAndTheViewTakesIt) {
     EXPECT_EQ(s.status(), "discard stopped");
     EXPECT_EQ(s.state.commit_view.has_value(), !c.quits);
   }
+}
+
+// y, whose clipboard program hangs after it has left a process keeping the
+// selection: Ctrl-c ends the program alone, no other is tried, and the
+// selection's keeper is the user's and stays.
+TEST(RunWait, AHangingClipboardProgramEndsAloneItsSelectionKept) {
+  TempRepo t;
+  t.write("a.txt", "one\n").commit("one");
+  Session s(open_repo(t));
+  testing_support::FakePrograms programs;
+  programs.add(
+      "xclip",
+      "cat > \"$LOG\"; sleep 1000 & echo $! > \"$LOG.kept\"; echo $$ > \"$LOG.pid\"; exec sleep 1000");
+  programs.add_recorder("xsel", 0);
+  app::show_first_frame(s.waits);
+  s.keys.add(KeyEvent::character(U'y'));
+  s.keys.add(kCtrlC, [&] { return s.shows("running the clipboard program"); });
+  EXPECT_EQ(s.take_keys(), Pass::Drew);
+  EXPECT_EQ(s.status(), "copy stopped");
+  EXPECT_TRUE(process_ends(written_pid(programs.log_path("xclip") + ".pid")));
+  const pid_t kept = written_pid(programs.log_path("xclip") + ".kept");
+  EXPECT_FALSE(testing_support::process_over(kept));
+  EXPECT_FALSE(programs.ran("xsel"));
+  ::kill(kept, SIGKILL);
 }
 
 }  // namespace
