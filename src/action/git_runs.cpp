@@ -3,14 +3,13 @@
 namespace action {
 
 state::FetchResult fetch_worker(const repo::GitPlace& place) {
-  return git_run_result<state::FetchResult>(repo::run_git_to_completion({"fetch", "--all", "--prune"}, place),
-                                            "fetched", "fetch failed: ");
+  return git_run_result<state::FetchResult>(repo::run_git({"fetch", "--all", "--prune"}, place), "fetched",
+                                            "fetch failed: ");
 }
 
 state::PushResult push_worker(const std::string& branch, const repo::GitPlace& place) {
-  return git_run_result<state::PushResult>(
-      repo::run_git_to_completion({"push", "-u", "origin", branch}, place), "pushed " + branch,
-      "push failed: ");
+  return git_run_result<state::PushResult>(repo::run_git({"push", "-u", "origin", branch}, place),
+                                           "pushed " + branch, "push failed: ");
 }
 
 std::string git_run_message(const std::expected<void, repo::GitFailure>& run, std::string done,

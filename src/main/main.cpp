@@ -18,6 +18,7 @@
 #include "tui/graphemes.hpp"
 #include "tui/terminal.hpp"
 #include "tui/tty.hpp"
+#include "utils/process.hpp"
 #include "watcher/watcher.hpp"
 
 namespace {
@@ -88,7 +89,9 @@ int main(int argc, char** argv) {
   highlight::prepare_process();
   if (opened.rest_to_load) session.loader.request(repo);
   const int status = app::run_event_loop(session);
-  // The terminal first; running push and fetch workers are not waited for.
+  // The terminal first; then a push or fetch still running is interrupted,
+  // as Ctrl-c would interrupt it in a shell, and its worker not waited for.
   tui::restore_terminal();
+  utils::end_running_children();
   return status;
 }

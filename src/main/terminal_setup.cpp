@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tui/fatal.hpp"
+#include "utils/process.hpp"
 
 namespace app {
 
@@ -47,6 +48,7 @@ void write_stderr(const char* text) {
 // the allocator.
 void on_fatal_signal(int sig) {
   tui::restore_terminal();
+  utils::end_running_children();
   write_stderr("fatal signal ");
   write_stderr(signal_name(sig));
   write_stderr("\n");
@@ -76,6 +78,9 @@ void install_fatal_hook() {
   static std::once_flag installed;
   std::call_once(installed, [] {
     std::set_terminate(on_terminate);
+    // A git run and the hooks and filters it started end with the program,
+    // as a terminal's hang-up or interrupt would end them were they on it.
+    tui::set_ending_hook(utils::end_running_children);
 
     // A stack overflow arrives as SIGSEGV with no stack left to handle it on.
     alignas(16) static char alt_stack[64 * 1024];

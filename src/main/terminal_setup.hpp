@@ -9,8 +9,10 @@
 namespace app {
 
 // Once, before the terminal is taken over; never removed. An uncaught
-// exception or a crash on any thread restores the terminal, then reports on
-// standard error and ends the program with exit status 101.
+// exception or a crash on any thread restores the terminal and ends the
+// children the program waits on, then reports on standard error and ends
+// the program with exit status 101; so does a signal that ends the program
+// (through tui::set_ending_hook).
 void install_fatal_hook();
 
 // The fatal hook, then raw mode, the alternate screen and a hidden cursor.

@@ -103,7 +103,7 @@ std::string git_failure_text(std::string_view error_output, std::string_view out
 namespace {
 
 std::expected<std::string, GitFailure> run(const std::string& program, const std::vector<std::string>& args,
-                                           const GitPlace& place, const GitEnv& added, bool to_completion) {
+                                           const GitPlace& place, const GitEnv& added, std::stop_token stop) {
   std::vector<std::string> argv;
   argv.reserve(args.size() + 1);
   argv.push_back(program);
@@ -133,63 +133,62 @@ std::expected<std::string, GitFailure> run(const std::string& program, const std
       options.set_env.emplace_back(name, value);
   }
 
-  options.output_to_files = to_completion;
+  options.stop = std::move(stop);
 
   auto result = utils::run_process(argv, options);
-  if (!result) return std::unexpected(GitFailure{false, result.error(), {}});
+  if (!result) return std::unexpected(GitFailure{false, false, result.error(), {}});
+  if (result->stopped)
+    return std::unexpected(GitFailure{true, true, "stopped", utils::decode_lossy(result->err)});
   if (result->success()) return std::move(result->out);
   return std::unexpected(
-      GitFailure{true, git_failure_text(result->err, result->out), utils::decode_lossy(result->err)});
+      GitFailure{true, false, git_failure_text(result->err, result->out), utils::decode_lossy(result->err)});
 }
 
 }  // namespace
 
 std::expected<std::string, GitFailure> run_git_program_output(const std::string& program,
                                                               const std::vector<std::string>& args,
-                                                              const GitPlace& place, const GitEnv& added) {
-  return run(program, args, place, added, false);
-}
-
-std::expected<void, GitFailure> run_git_to_completion(const std::vector<std::string>& args,
-                                                      const GitPlace& place) {
-  auto ran = run("git", args, place, {}, true);
-  if (!ran) return std::unexpected(std::move(ran.error()));
-  return {};
+                                                              const GitPlace& place, const GitEnv& added,
+                                                              std::stop_token stop) {
+  return run(program, args, place, added, std::move(stop));
 }
 
 std::expected<void, GitFailure> run_git_program(const std::string& program,
                                                 const std::vector<std::string>& args, const GitPlace& place,
-                                                const GitEnv& added) {
-  auto run = run_git_program_output(program, args, place, added);
+                                                const GitEnv& added, std::stop_token stop) {
+  auto run = run_git_program_output(program, args, place, added, std::move(stop));
   if (!run) return std::unexpected(std::move(run.error()));
   return {};
 }
 
 std::expected<std::string, GitFailure> run_git_output(const std::vector<std::string>& args,
-                                                      const GitPlace& place, const GitEnv& added) {
-  return run_git_program_output("git", args, place, added);
+                                                      const GitPlace& place, const GitEnv& added,
+                                                      std::stop_token stop) {
+  return run_git_program_output("git", args, place, added, std::move(stop));
 }
 
 std::expected<void, GitFailure> run_git(const std::vector<std::string>& args, const GitPlace& place,
-                                        const GitEnv& added) {
-  return run_git_program("git", args, place, added);
+                                        const GitEnv& added, std::stop_token stop) {
+  return run_git_program("git", args, place, added, std::move(stop));
 }
 
-std::expected<void, std::string> discard_tracked_file(const GitPlace& place, const std::string& path) {
+std::expected<void, std::string> discard_tracked_file(const GitPlace& place, const std::string& path,
+                                                      std::stop_token stop) {
   // Literal: a file named ":!x" must restore only itself, not every other file.
-  auto run = run_git({"--literal-pathspecs", "checkout", "--", path}, place);
+  auto run = run_git({"--literal-pathspecs", "checkout", "--", path}, place, {}, std::move(stop));
   if (run) return {};
   if (!run.error().started) return std::unexpected("failed to run git checkout: " + run.error().message);
+  if (run.error().stopped) return std::unexpected("git checkout stopped");
   return std::unexpected("git checkout failed: " + utils::trim_unicode_space(run.error().error_output));
 }
 
 std::expected<void, std::string> commit_with_git(const GitPlace& place, const std::string& message_file,
-                                                 bool amend) {
+                                                 bool amend, std::stop_token stop) {
   // Verbatim: the message is already cleaned; git's own cleanup would also
   // fold runs of empty lines, storing another message than the library's.
   std::vector<std::string> args{"commit", "--cleanup=verbatim", "-F", message_file};
   if (amend) args.emplace_back("--amend");
-  auto run = run_git(args, place);
+  auto run = run_git(args, place, {}, std::move(stop));
   if (!run) return std::unexpected(std::move(run.error().message));
   return {};
 }

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,9 +43,10 @@ class GitPlace {
 using GitEnv = std::vector<std::pair<std::string, std::string>>;
 
 struct GitFailure {
-  bool started = true;  // false: git could not be started at all
-  std::string
-      message;  // what the callers show: git's reason (see git_failure_text), or the system's error text
+  bool started = true;       // false: git could not be started at all
+  bool stopped = false;      // the run's stop request ended it, as Ctrl-c would have
+  std::string message;       // what the callers show: git's reason (see git_failure_text), "stopped", or the
+                             // system's error text
   std::string error_output;  // the whole standard error, decoded lossily
 
   // A rebase that stopped on conflicts rather than failing.
@@ -58,29 +60,27 @@ struct GitFailure {
 bool tells_of_conflict(std::string_view error_output);
 
 // Runs git with the arguments on the place. Exit status 0 is success; any
-// other status or an end by a signal is a failure.
+// other status or an end by a signal is a failure. A stop requested through
+// `stop` (from another thread) interrupts git and whatever it started (its
+// hooks, its filters) as Ctrl-c in a terminal would: the failure then says
+// `stopped`, and the repository holds what git leaves after Ctrl-c.
 std::expected<void, GitFailure> run_git(const std::vector<std::string>& args, const GitPlace& place,
-                                        const GitEnv& added = {});
+                                        const GitEnv& added = {}, std::stop_token stop = {});
 
 // The same with another program in git's place, so the failure rules can be
 // exercised with exact output.
 std::expected<void, GitFailure> run_git_program(const std::string& program,
                                                 const std::vector<std::string>& args, const GitPlace& place,
-                                                const GitEnv& added = {});
-
-// The same run for a command that must not stop half-way when this program
-// ends before it (a push, a fetch): the command goes on to its end in its
-// own session, its output no longer read but never a broken pipe.
-std::expected<void, GitFailure> run_git_to_completion(const std::vector<std::string>& args,
-                                                      const GitPlace& place);
+                                                const GitEnv& added = {}, std::stop_token stop = {});
 
 // The same run, giving git's standard output on success.
 std::expected<std::string, GitFailure> run_git_output(const std::vector<std::string>& args,
-                                                      const GitPlace& place, const GitEnv& added = {});
+                                                      const GitPlace& place, const GitEnv& added = {},
+                                                      std::stop_token stop = {});
 std::expected<std::string, GitFailure> run_git_program_output(const std::string& program,
                                                               const std::vector<std::string>& args,
-                                                              const GitPlace& place,
-                                                              const GitEnv& added = {});
+                                                              const GitPlace& place, const GitEnv& added = {},
+                                                              std::stop_token stop = {});
 
 // git's reason from its standard error, decoded lossily: the first line
 // that begins, after blanks, with "error:", "fatal:" or "!" (from there on;
@@ -98,12 +98,13 @@ std::span<const std::string_view> scrubbed_git_variables();
 // Restores one tracked work-tree file from the index, the path taken
 // literally. Fails with "failed to run git checkout: {}" or
 // "git checkout failed: {}" (the whole standard error, trimmed).
-std::expected<void, std::string> discard_tracked_file(const GitPlace& place, const std::string& path);
+std::expected<void, std::string> discard_tracked_file(const GitPlace& place, const std::string& path,
+                                                      std::stop_token stop = {});
 
 // Commits the index (amend: amends HEAD) with git, so its hooks run and its
 // signing applies, taking the message file's text as it stands. Fails with
 // git's failure text, or the system's error text when git cannot be started.
 std::expected<void, std::string> commit_with_git(const GitPlace& place, const std::string& message_file,
-                                                 bool amend);
+                                                 bool amend, std::stop_token stop = {});
 
 }  // namespace repo

@@ -11,6 +11,7 @@ namespace tui {
 
 void fatal(std::string_view message) noexcept {
   tui::restore_terminal();
+  tui::run_ending_hook();
   // The message may quote a path or a reference name: its control characters must not reach
   // the terminal as commands.
   std::string line = sanitize(message);

@@ -38,6 +38,8 @@ struct Taken {
 };
 Taken g_taken;
 std::atomic<int> g_wake_fd{-1};
+std::atomic<EndingHook> g_ending_hook{nullptr};
+static_assert(std::atomic<EndingHook>::is_always_lock_free);
 // Counts the continues, so a stop handler can tell whether SIGCONT's handler has seen its own.
 std::atomic<unsigned> g_continues{0};
 
@@ -99,9 +101,10 @@ void wake(char why) {
     ssize_t ignored = ::write(fd, &why, 1);
 }
 
-// Signals whose default action ends the program: the terminal is given back first, then the
-// signal takes its course as before (the default action, or a handler installed earlier, such as
-// a sanitizer's). The real-time signals are added at take-over: their range is known only then.
+// Signals whose default action ends the program: the terminal is given back first and the ending
+// hook runs, then the signal takes its course as before (the default action, or a handler
+// installed earlier, such as a sanitizer's). The real-time signals are added at take-over: their
+// range is known only then.
 constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
                                   SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
                                   SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
@@ -118,6 +121,7 @@ void on_ending_signal(int sig) {
   g_taken.ending = true;
   g_taken.owed = false;
   leave_terminal();
+  run_ending_hook();
   if (sig > 0 && sig < NSIG) ::sigaction(sig, &g_before_ending[sig], nullptr);
   // Delivered once this handler returns (or, for a fault, when the instruction runs again).
   ::raise(sig);
@@ -211,6 +215,12 @@ void on_continue(int) {
 }  // namespace
 
 void restore_terminal() noexcept { leave_terminal(); }
+
+void set_ending_hook(EndingHook hook) noexcept { g_ending_hook = hook; }
+
+void run_ending_hook() noexcept {
+  if (const EndingHook hook = g_ending_hook.load()) hook();
+}
 
 std::expected<std::unique_ptr<Tty>, std::string> Tty::open() {
   if (::isatty(STDIN_FILENO)) {

@@ -77,4 +77,11 @@ class Tty final : public Backend, public EventSource {
 // fatal-error hook and signal handlers.
 void restore_terminal() noexcept;
 
+// What the program must still do when a signal or a fatal failure (tui::fatal) ends it, once the
+// terminal is given back: end the children it waits on. Async-signal-safe; set once, before the
+// terminal is taken over. run_ending_hook runs it, if one is set.
+using EndingHook = void (*)() noexcept;
+void set_ending_hook(EndingHook hook) noexcept;
+void run_ending_hook() noexcept;
+
 }  // namespace tui

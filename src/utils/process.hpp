@@ -1,13 +1,19 @@
 #pragma once
 // The one way this program starts a child whose output it captures.
 
+#include <chrono>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace utils {
+
+// How long a child asked to end has to end on its own, with everything it
+// started, before what is left of them is killed.
+inline constexpr std::chrono::milliseconds STOP_GRACE{500};
 
 struct ProcessOptions {
   std::string cwd;                   // empty: the program's own directory
@@ -20,20 +26,24 @@ struct ProcessOptions {
   // interrupt and quit keys reach only the child, as with system().
   bool inherit_terminal = false;
   // Standard output and error go to /dev/null and only the child itself is
-  // waited for. A child that leaves a background process behind (a clipboard
-  // program keeping its selection) would otherwise hold the pipes open for
-  // as long as that process lives.
+  // waited for, and ended. A child that leaves a background process behind
+  // (a clipboard program keeping its selection) would otherwise hold the
+  // pipes open for as long as that process lives, and that process is the
+  // user's, not a part of the run.
   bool discard_output = false;
-  // Standard output and error go to unnamed files instead of pipes and are
-  // read once the child has ended. A child still running when this program
-  // ends (a push at quit) then runs to its end, its output no longer read
-  // but never cut off by a broken pipe.
-  bool output_to_files = false;
+  // Another thread's way to end the run: the child's process group (the
+  // child alone when it is not in a session of its own, or its output is
+  // discarded) is interrupted as Ctrl-c in a terminal interrupts a command
+  // and whatever it started (a hook, a filter), and what is left of it after
+  // STOP_GRACE is killed. A run asked to stop before it starts starts
+  // nothing. Not for a child on the terminal, which has the keys itself.
+  std::stop_token stop;
 };
 
 struct ProcessResult {
   std::optional<int> exit_code;  // absent when a signal ended the child
   int signal = 0;
+  bool stopped = false;  // the stop request ended it (or kept it from starting)
   std::string out;
   std::string err;
 
@@ -43,7 +53,8 @@ struct ProcessResult {
 // Runs argv[0] (looked up on PATH) with the arguments as given, never through
 // a shell, and waits for it. Standard output and error are read together so
 // neither pipe can fill up and stall the child. Fails only when the child
-// cannot be started, with the system's error text.
+// cannot be started (or, once ended by end_running_children, be waited
+// for), with the system's error text.
 std::expected<ProcessResult, std::string> run_process(const std::vector<std::string>& argv,
                                                       const ProcessOptions& options = {});
 
@@ -55,5 +66,14 @@ std::expected<int, std::string> start_process(const std::vector<std::string>& ar
 
 // Waits for a child that start_process started; nothing is captured.
 std::expected<ProcessResult, std::string> wait_process(int pid);
+
+// Ends every child of run_process still running, for a program that ends
+// (it quits, a signal or a failure ends it): each is interrupted as a stop
+// request interrupts it (a child on the terminal is hung up, as a closed
+// terminal would), and whatever of them is left after STOP_GRACE is killed.
+// A child of start_process is not ended: it was never waited on. Returns
+// once they are gone or killed. Async-signal-safe, for the handlers of the
+// signals that end the program; safe on any thread, while runs go on.
+void end_running_children() noexcept;
 
 }  // namespace utils

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Quitting while a push or a fetch runs: the program ends at once and the git
-# command runs to its end on its own, though it still has words to write (a
-# remote hook that talks and takes its time, an upload-pack that does). After
-# the push the remote's branch, the remote-tracking branch and the upstream
-# that -u sets are all written; after the fetch the remote-tracking branch.
+# Quitting while a push or a fetch runs: the program ends at once, and the git
+# command ends with it, with everything it started (a remote hook that talks
+# and takes its time, an upload-pack that does), as Ctrl-c ends it in a
+# shell. What is left is what git leaves then: after the push neither the
+# remote's branch, nor the remote-tracking branch, nor the upstream that -u
+# sets is written; after the fetch no remote-tracking branch.
 # Usage: bash quit_during_push_and_fetch.sh TARNWICK_BINARY
 . "$(dirname "$0")/lib/tmux.sh" "$1"
 
@@ -40,21 +41,12 @@ done
 [[ -e "$E2E_WORK/hook-started" ]] || fail "the push never reached the remote's hook"
 keys q
 wait_exit 0
+wait_no_children
 [[ ! -e "$E2E_WORK/hook-done" ]] || fail "quitting waited for the push"
-
-# The push, left on its own, finishes what it began.
-head=$(git -C "$repo" rev-parse HEAD)
-for ((i = 0; i < 400; i++)); do
-  [[ $(git -C "$repo" rev-parse -q --verify refs/remotes/origin/main || true) == "$head" ]] &&
-    [[ $(git -C "$repo" config branch.main.remote || true) == origin ]] && break
-  sleep 0.05
-done
-[[ -e "$E2E_WORK/hook-done" ]] || fail "the remote's hook was cut off"
-[[ $(git -C "$origin" rev-parse refs/heads/main) == "$head" ]] || fail "the remote's main was not updated"
-[[ $(git -C "$repo" rev-parse -q --verify refs/remotes/origin/main || true) == "$head" ]] ||
-  fail "origin/main was never written"
-[[ $(git -C "$repo" config branch.main.remote || true) == origin ]] || fail "the upstream was never set"
-[[ $(git -C "$repo" config branch.main.merge || true) == refs/heads/main ]] || fail "the upstream was never set"
+[[ $(git -C "$origin" rev-parse refs/heads/main) == "$(git -C "$repo" rev-parse HEAD~1)" ]] ||
+  fail "the remote's main was updated"
+git -C "$repo" rev-parse -q --verify refs/remotes/origin/main >/dev/null && fail "origin/main was written"
+[[ -z $(git -C "$repo" config branch.main.remote || true) ]] || fail "the upstream was set"
 
 # A fetch whose upload-pack talks before and after it takes its time.
 git clone -q "$origin" "$E2E_WORK/clone"
@@ -85,12 +77,7 @@ done
 [[ -e "$E2E_WORK/pack-started" ]] || fail "the fetch never started the remote's upload-pack"
 keys q
 wait_exit 0
+wait_no_children
 [[ $(git -C "$repo" rev-parse -q --verify refs/remotes/origin/main || true) != "$fetched" ]] ||
-  fail "quitting waited for the fetch"
-for ((i = 0; i < 400; i++)); do
-  [[ $(git -C "$repo" rev-parse -q --verify refs/remotes/origin/main || true) == "$fetched" ]] && break
-  sleep 0.05
-done
-[[ $(git -C "$repo" rev-parse -q --verify refs/remotes/origin/main || true) == "$fetched" ]] ||
-  fail "the fetch never wrote origin/main"
+  fail "the fetch went on after the program"
 echo "quit during push and fetch checks passed"

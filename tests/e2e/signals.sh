@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Signals in a real terminal: SIGUSR1, whose default action ends a process,
 # ends the program as it would any process, with the terminal given back
-# first: cooked again and off the alternate screen.
+# first: cooked again and off the alternate screen. SIGTERM and SIGHUP while
+# a git run goes on (a push whose remote hook hangs) end the run too, with
+# everything it started.
 # Usage: bash signals.sh TARNWICK_BINARY
 . "$(dirname "$0")/lib/tmux.sh" "$1"
 
@@ -19,4 +21,33 @@ kill -USR1 "$app"
 wait_exit $((128 + $(kill -l USR1)))
 modes=$(stty -F "$pane_tty" -a)
 grep -qw icanon <<<"$modes" && grep -qw echo <<<"$modes" || fail "the terminal was left raw: $modes"
+
+origin="$E2E_WORK/origin.git"
+git init -q --bare "$origin"
+git -C "$repo" remote add origin "$origin"
+cat >"$origin/hooks/pre-receive" <<HOOK
+#!/bin/sh
+cat >/dev/null
+touch "$E2E_WORK/hook-started"
+sleep 1000
+HOOK
+chmod +x "$origin/hooks/pre-receive"
+for sig in TERM HUP; do
+  rm -f "$E2E_WORK/hook-started"
+  tm kill-session -t "$E2E_SESSION"
+  start_app "$repo"
+  wait_row "▶" "commit number 3"
+  keys p
+  wait_for "push: main█"
+  keys Enter
+  for ((i = 0; i < 200; i++)); do
+    [[ -e "$E2E_WORK/hook-started" ]] && break
+    sleep 0.05
+  done
+  [[ -e "$E2E_WORK/hook-started" ]] || fail "the push never reached the remote's hook"
+  kill -"$sig" "$(pgrep -P "$(pane_state '#{pane_pid}')" -x tarnwick)"
+  wait_exit $((128 + $(kill -l "$sig")))
+  wait_no_children
+done
+git -C "$origin" rev-parse -q --verify refs/heads/main >/dev/null && fail "the remote's main was written"
 echo "signal checks passed"

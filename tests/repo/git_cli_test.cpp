@@ -8,9 +8,12 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stop_token>
+#include <thread>
 
 #include "support/auth_wall.hpp"
 #include "support/env_guard.hpp"
+#include "support/processes.hpp"
 #include "support/temp_repo.hpp"
 #include "work_tree_snapshot.hpp"
 
@@ -400,6 +403,37 @@ TEST(CommitWithGit, RunsTheHooksAndStoresTheMessageVerbatim) {
   auto no_dir = repo::commit_with_git(repo::GitPlace(t.path() + "/.git", t.path() + "/gone"), message, false);
   ASSERT_FALSE(no_dir);
   EXPECT_EQ(no_dir.error(), "No such file or directory (os error 2)");
+}
+
+// A stop asked for from another thread ends git and the hook it waits on,
+// as Ctrl-c would in a terminal, and leaves what git leaves then: no commit,
+// the index as staged and unlocked.
+TEST(GitRunner, StopEndsGitAndWhatItStarted) {
+  HermeticHome home;
+  TempRepo t;
+  t.set_identity();
+  const std::string base = t.write("a.txt", "one\n").commit("base");
+  TempDir scratch;
+  t.write(".git/hooks/pre-commit", "#!/bin/sh\n" + testing_support::run_forever(scratch.path()) + "\n");
+  t.set_executable(".git/hooks/pre-commit", true);
+  t.write("a.txt", "two\n").git({"add", "a.txt"});
+
+  std::stop_source stop;
+  std::thread asker([&] {
+    testing_support::written_pid(scratch.path() + "/child");
+    stop.request_stop();
+  });
+  auto run = run_git({"commit", "-m", "never"}, place_of(t), {}, stop.get_token());
+  asker.join();
+  ASSERT_FALSE(run);
+  EXPECT_TRUE(run.error().started);
+  EXPECT_TRUE(run.error().stopped);
+  EXPECT_EQ(run.error().message, "stopped");
+  EXPECT_TRUE(testing_support::process_ends(testing_support::written_pid(scratch.path() + "/child")));
+  EXPECT_TRUE(testing_support::process_ends(testing_support::written_pid(scratch.path() + "/started")));
+  EXPECT_EQ(t.rev_parse("HEAD"), base);
+  EXPECT_FALSE(std::filesystem::exists(t.path() + "/.git/index.lock"));
+  EXPECT_EQ(t.git({"status", "--porcelain"}), "M  a.txt\n");
 }
 
 }  // namespace

@@ -7,47 +7,36 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 
-#include "support/env_guard.hpp"
+#include "support/processes.hpp"
 #include "support/temp_repo.hpp"
 
 namespace {
 
+using testing_support::process_ends;
+using testing_support::process_over;
 using testing_support::read_file;
+using testing_support::run_forever;
+using testing_support::written_pid;
 using utils::run_process;
 
 TEST(Process, CapturesBothStreamsWithoutDeadlock) {
-  for (bool to_files : {false, true}) {
-    SCOPED_TRACE(to_files);
-    utils::ProcessOptions o;
-    o.output_to_files = to_files;
-    o.input = "in";
-    // Far more than a pipe holds, on both streams at once.
-    auto r = run_process({"sh", "-c",
-                          "head -c 300000 /dev/zero | tr '\\0' a; head -c 300000 /dev/zero | tr '\\0' b >&2; "
-                          "cat; exit 3"},
-                         o);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->exit_code, 3);
-    EXPECT_EQ(r->out, std::string(300000, 'a') + "in");
-    EXPECT_EQ(r->err, std::string(300000, 'b'));
-    EXPECT_FALSE(r->success());
-  }
-}
-
-// Output to files: a child that writes after its reader would be gone still has somewhere
-// to write, and nothing of it is left in the temporary directory.
-TEST(Process, OutputToFilesIsNoPipeAndLeavesNoFile) {
-  testing_support::TempDir tmp;
-  testing_support::EnvGuard env{{"TMPDIR", tmp.path()}};
   utils::ProcessOptions o;
-  o.output_to_files = true;
-  auto r = run_process({"sh", "-c", "[ -p /dev/stdout ] || echo out; [ -p /dev/stderr ] || echo err >&2"}, o);
+  o.input = "in";
+  // Far more than a pipe holds, on both streams at once.
+  auto r = run_process({"sh", "-c",
+                        "head -c 300000 /dev/zero | tr '\\0' a; head -c 300000 /dev/zero | tr '\\0' b >&2; "
+                        "cat; exit 3"},
+                       o);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->out, "out\n");
-  EXPECT_EQ(r->err, "err\n");
-  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  EXPECT_EQ(r->exit_code, 3);
+  EXPECT_EQ(r->out, std::string(300000, 'a') + "in");
+  EXPECT_EQ(r->err, std::string(300000, 'b'));
+  EXPECT_FALSE(r->success());
+  EXPECT_FALSE(r->stopped);
 }
 
 TEST(Process, FeedsInputAndRunsInTheDirectory) {
@@ -162,6 +151,79 @@ TEST(Process, StartedChildIsOffTheTerminalAndWaitedForLater) {
   auto missing = utils::start_process({"tarnwick-no-such-program"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+}
+
+// ---- Ending a run ----
+
+TEST(Process, StopEndsTheChildAndWhatItStarted) {
+  // Discarded output: only the child is waited for, and only it ends (a
+  // clipboard program's selection outlives it).
+  for (const bool discard : {false, true}) {
+    SCOPED_TRACE(discard);
+    ScratchDir dir;
+    std::stop_source stop;
+    utils::ProcessOptions o;
+    o.discard_output = discard;
+    o.stop = stop.get_token();
+    std::thread asker([&] {
+      written_pid(dir.path + "/started");
+      written_pid(dir.path + "/child");
+      stop.request_stop();
+    });
+    auto r = run_process({"sh", "-c", run_forever(dir.path)}, o);
+    asker.join();
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->stopped);
+    EXPECT_FALSE(r->exit_code);
+    EXPECT_EQ(r->signal, SIGINT);  // as Ctrl-c ends it
+    EXPECT_TRUE(process_ends(written_pid(dir.path + "/child")));
+    const pid_t started = written_pid(dir.path + "/started");
+    if (discard)
+      EXPECT_FALSE(process_over(started));
+    else
+      EXPECT_TRUE(process_ends(started));
+    ::kill(started, SIGKILL);
+  }
+}
+
+TEST(Process, StopAskedBeforeTheRunStartsNothing) {
+  ScratchDir dir;
+  std::stop_source stop;
+  stop.request_stop();
+  utils::ProcessOptions o;
+  o.stop = stop.get_token();
+  auto r = run_process({"sh", "-c", "touch '" + dir.path + "/ran'"}, o);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->stopped);
+  EXPECT_FALSE(r->success());
+  EXPECT_FALSE(std::filesystem::exists(dir.path + "/ran"));
+
+  // A stop that is never asked for changes nothing.
+  std::stop_source unused;
+  o.stop = unused.get_token();
+  r = run_process({"sh", "-c", "echo ran; exit 5"}, o);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->stopped);
+  EXPECT_EQ(r->exit_code, 5);
+  EXPECT_EQ(r->out, "ran\n");
+}
+
+// As the program ends: a run waited on by another thread ends with what it
+// started, a child started and left to itself (a browser) does not.
+TEST(Process, EndingRunningChildrenSparesOnlyStartedOnes) {
+  ScratchDir dir;
+  auto left_alone = utils::start_process({"sleep", "1000"});
+  ASSERT_TRUE(left_alone);
+  std::thread runner([&] { (void)run_process({"sh", "-c", run_forever(dir.path)}); });
+  const pid_t child = written_pid(dir.path + "/child");
+  const pid_t started = written_pid(dir.path + "/started");
+  utils::end_running_children();
+  runner.join();
+  EXPECT_TRUE(process_ends(child));
+  EXPECT_TRUE(process_ends(started));
+  EXPECT_FALSE(process_over(*left_alone));
+  ::kill(*left_alone, SIGKILL);
+  (void)utils::wait_process(*left_alone);
 }
 
 }  // namespace

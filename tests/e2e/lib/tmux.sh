@@ -9,6 +9,7 @@
 #   wait_for "first commit"                  # polls capture-pane, fails after a few seconds
 #   keys j                                   # send-keys; send Esc in a call of its own
 #   wait_exit 0                              # the program's exit status
+#   wait_no_children                         # nothing it started is left
 #
 # Every helper fails the script with a message and the pane's text.
 
@@ -27,8 +28,22 @@ git config --global init.defaultBranch main
 
 tm() { tmux -u -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
+# Every process that carries the mark start_app gives the program in its
+# environment (git hands its environment on to hooks, filters and the other
+# end of a local remote): the program and whatever it started. Pid and
+# command line, a line each; processes already dead are left out.
+marked_processes() {
+  local p
+  for p in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "E2E_PROGRAM=$E2E_SOCKET" || continue
+    echo "${p#/proc/} $({ tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null)"
+  done
+}
+
 e2e_cleanup() {
   tm kill-server 2>/dev/null || true
+  # A run that failed must not leave what it started running on the machine.
+  marked_processes | while read -r pid _; do kill -KILL "$pid" 2>/dev/null || true; done
   rm -rf "$E2E_WORK"
 }
 trap e2e_cleanup EXIT
@@ -74,7 +89,7 @@ start_app() {
   for a in "$@"; do args+=" $(printf '%q' "$a")"; done
   cat >"$E2E_WORK/run.sh" <<RUN
 cd $(printf '%q' "$dir")
-$(printf '%q' "$E2E_BIN")$args 2>"$E2E_WORK/stderr"
+E2E_PROGRAM=$E2E_SOCKET $(printf '%q' "$E2E_BIN")$args 2>"$E2E_WORK/stderr"
 echo \$? >"$E2E_WORK/status"
 sleep 600
 RUN
@@ -104,6 +119,27 @@ start_in_shell() {
     sleep 0.05
   done
   fail "no program under the shell"
+}
+
+# The processes that the program started, and what they started, still
+# there (marked_processes without the program itself).
+program_children() {
+  local app
+  app=$(pgrep -P "$(pane_state '#{pane_pid}')" -x tarnwick 2>/dev/null || true)
+  marked_processes | while read -r pid command; do
+    [[ $pid == "$app" ]] || echo "$pid $command"
+  done
+}
+
+# Waits until nothing the program started is left, for a few seconds.
+wait_no_children() {
+  local i left
+  for ((i = 0; i < 100; i++)); do
+    left=$(program_children)
+    [[ -z $left ]] && return 0
+    sleep 0.05
+  done
+  fail "children of the program are left: $left"
 }
 
 # Whether the terminal is cooked (the shell's) or raw (the program's).
