@@ -39,6 +39,27 @@ std::vector<Hunk> patch_hunks(const std::string& path, std::string_view from, st
   return hunks;
 }
 
+// Whether the library's diff takes the path for binary whatever it holds:
+// its diff attribute is unset (-diff, or the binary macro), or names a
+// driver configured binary.
+bool diffs_as_binary(git_repository* repo, const std::string& path) {
+  const char* value = nullptr;
+  if (git_attr_get(&value, repo, GIT_ATTR_CHECK_FILE_THEN_INDEX, path.c_str(), "diff") != 0) {
+    git_error_clear();
+    return false;
+  }
+  switch (git_attr_value(value)) {
+    case GIT_ATTR_VALUE_FALSE:
+      return true;
+    case GIT_ATTR_VALUE_STRING:
+      break;
+    default:
+      return false;
+  }
+  const ConfigPtr config = config_snapshot(repo);
+  return config && config_true(config.get(), ("diff." + std::string(value) + ".binary").c_str());
+}
+
 }  // namespace
 
 std::optional<Repo::DiffHunks> hunks_git_takes_otherwise(git_repository* repo, git_index* index,
@@ -126,6 +147,7 @@ Repo::DiffHunks untracked_file_hunks(const WorktreeEntry& entry) {
 std::vector<Hunk> worktree_hunks_from(git_repository* repo, const std::string& path,
                                       std::string_view index_bytes, unsigned index_mode,
                                       const WorktreeEntry& work) {
+  if (diffs_as_binary(repo, path)) return {};
   std::string now;
   if (work.kind == EntryKind::Link)
     now = work.bytes;

@@ -29,7 +29,7 @@ Repo::DiffHunks untracked_file_hunks(const WorktreeEntry& entry);
 // compared in the form git takes it in (line endings and the like
 // converted), a link by its target, a missing entry as emptied; a file
 // become a link, or a link become a file, as the old one's lines removed
-// and the new one's added.
+// and the new one's added. A file its diff attribute makes binary has none.
 std::vector<Hunk> worktree_hunks_from(git_repository* repo, const std::string& path,
                                       std::string_view index_bytes, unsigned index_mode,
                                       const WorktreeEntry& work);

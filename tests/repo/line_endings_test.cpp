@@ -125,6 +125,18 @@ TEST(LineEndings, EmptiedFileListsEveryLineRemoved) {
   }
 }
 
+// A repository's line-ending settings: one configuration variable and the
+// attributes of .git/info/attributes, either left out when empty.
+struct EolSetup {
+  const char* name;
+  std::string key, value, attributes;
+};
+
+void set_up(TempRepo& t, const EolSetup& setup) {
+  if (!setup.key.empty()) t.git({"config", setup.key, setup.value});
+  if (!setup.attributes.empty()) t.write(".git/info/attributes", setup.attributes);
+}
+
 // ---- Discarding a hunk: what git apply -R gives ----
 
 std::vector<EditedFile> discard_corpus() {
@@ -200,25 +212,19 @@ TEST(LineEndings, MixedEndingsDiscardAsGitApplyReverse) {
       {"CR CR LF everywhere, no final line feed", numbered(1, 6, "line "),
        "line 1\r\r\nline 2\r\r\nTHREE\r\r\nline 4\r\r\nline 5\r\r\nline 6\r"},
   };
-  const std::pair<const char*, std::function<void(TempRepo&)>> settings[] = {
-      {"core.autocrlf=input",
-       [](TempRepo& t) {
-         t.git({"config", "core.autocrlf", "input"});
-       }},
-      {"core.autocrlf=true",
-       [](TempRepo& t) {
-         t.git({"config", "core.autocrlf", "true"});
-       }},
-      {"eol=crlf", [](TempRepo& t) { t.write(".git/info/attributes", "*.c eol=crlf\n"); }},
-      {"text=auto", [](TempRepo& t) { t.write(".git/info/attributes", "* text=auto\n"); }},
+  const EolSetup setups[] = {
+      {"core.autocrlf=input", "core.autocrlf", "input", ""},
+      {"core.autocrlf=true", "core.autocrlf", "true", ""},
+      {"eol=crlf", "", "", "*.c eol=crlf\n"},
+      {"text=auto", "", "", "* text=auto\n"},
   };
   int compared = 0;
-  for (const auto& [setting, set_up] : settings) {
+  for (const EolSetup& setup : setups) {
     for (const Mixed& m : files) {
-      SCOPED_TRACE(std::string(setting) + ", " + m.name);
+      SCOPED_TRACE(std::string(setup.name) + ", " + m.name);
       TempRepo t;
       t.write("f.c", m.index).commit("before the setting");
-      set_up(t);
+      set_up(t, setup);
       t.write("f.c", m.work);
       Repo r = open_repo(t.path());
       auto status = testing_support::status_read_whole(r, false);
@@ -261,39 +267,24 @@ TEST(LineEndings, ConversionsAreGitsOwn) {
       "a\nb\x1a",
       "",
   };
-  const std::pair<const char*, std::function<void(TempRepo&)>> settings[] = {
-      {"nothing set", [](TempRepo&) {}},
-      {"core.autocrlf=input",
-       [](TempRepo& t) {
-         t.git({"config", "core.autocrlf", "input"});
-       }},
-      {"core.autocrlf=true",
-       [](TempRepo& t) {
-         t.git({"config", "core.autocrlf", "true"});
-       }},
-      {"eol=crlf", [](TempRepo& t) { t.write(".git/info/attributes", "*.c eol=crlf\n"); }},
-      {"eol=lf", [](TempRepo& t) { t.write(".git/info/attributes", "*.c eol=lf\n"); }},
-      {"text", [](TempRepo& t) { t.write(".git/info/attributes", "*.c text\n"); }},
-      {"text with core.eol=crlf",
-       [](TempRepo& t) {
-         t.write(".git/info/attributes", "*.c text\n");
-         t.git({"config", "core.eol", "crlf"});
-       }},
-      {"text=auto", [](TempRepo& t) { t.write(".git/info/attributes", "*.c text=auto\n"); }},
-      {"text=auto eol=crlf",
-       [](TempRepo& t) { t.write(".git/info/attributes", "*.c text=auto eol=crlf\n"); }},
-      {"-text under core.autocrlf=true",
-       [](TempRepo& t) {
-         t.write(".git/info/attributes", "*.c -text\n");
-         t.git({"config", "core.autocrlf", "true"});
-       }},
-      {"crlf=input", [](TempRepo& t) { t.write(".git/info/attributes", "*.c crlf=input\n"); }},
+  const EolSetup setups[] = {
+      {"nothing set", "", "", ""},
+      {"core.autocrlf=input", "core.autocrlf", "input", ""},
+      {"core.autocrlf=true", "core.autocrlf", "true", ""},
+      {"eol=crlf", "", "", "*.c eol=crlf\n"},
+      {"eol=lf", "", "", "*.c eol=lf\n"},
+      {"text", "", "", "*.c text\n"},
+      {"text with core.eol=crlf", "core.eol", "crlf", "*.c text\n"},
+      {"text=auto", "", "", "*.c text=auto\n"},
+      {"text=auto eol=crlf", "", "", "*.c text=auto eol=crlf\n"},
+      {"-text under core.autocrlf=true", "core.autocrlf", "true", "*.c -text\n"},
+      {"crlf=input", "", "", "*.c crlf=input\n"},
   };
-  for (const auto& [setting, set_up] : settings) {
-    SCOPED_TRACE(setting);
+  for (const EolSetup& setup : setups) {
+    SCOPED_TRACE(setup.name);
     TempRepo t;
     t.write("seed", "s\n").commit("seed");
-    set_up(t);
+    set_up(t, setup);
     auto handle = repo::open_repository(t.path());
     ASSERT_TRUE(handle);
     const repo::CrlfAction action = repo::crlf_action_of(handle->get(), "f0.c");
@@ -335,17 +326,18 @@ TEST(LineEndings, AnIndexCopyWithALoneCrIsNoReasonToKeepCrlf) {
       {"CR CR LF", "a\r\r\nline 2\nline 3\n"},
       {"a CR and no line feed after it", "line 1\nline 2\nline 3\r"},
   };
-  for (const char* setting : {"core.autocrlf=input", "core.autocrlf=true", "text=auto"}) {
+  const EolSetup setups[] = {
+      {"core.autocrlf=input", "core.autocrlf", "input", ""},
+      {"core.autocrlf=true", "core.autocrlf", "true", ""},
+      {"text=auto", "", "", "* text=auto\n"},
+  };
+  for (const EolSetup& setup : setups) {
     for (const auto& [name, index_copy] : index_copies) {
-      SCOPED_TRACE(std::string(setting) + ", " + name);
+      SCOPED_TRACE(std::string(setup.name) + ", " + name);
       TempRepo ours, theirs;
       for (TempRepo* t : {&ours, &theirs}) {
         t->write("f.c", index_copy).commit("before the setting");
-        if (std::string_view(setting) == "text=auto")
-          t->write(".git/info/attributes", "* text=auto\n");
-        else
-          t->git(
-              {"config", "core.autocrlf", std::string(setting).substr(std::string("core.autocrlf=").size())});
+        set_up(*t, setup);
         t->write("f.c", "a\r\nline 2\r\nline 3\r\nline 4\r\n");
       }
       Repo r = open_repo(ours.path());
