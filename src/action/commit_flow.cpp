@@ -26,10 +26,11 @@ struct EditFailure {
 
 // The message the editor left, cleaned; the status text when there is none
 // to commit.
-std::expected<std::string, EditFailure> edit_message(tui::Terminal& terminal, const std::string& dir,
+std::expected<std::string, EditFailure> edit_message(const repo::Repo& repo, tui::Terminal& terminal,
+                                                     const std::string& dir,
                                                      const utils::PrivateTempFile& message_file,
                                                      char comment) {
-  const std::string editor = editor_program();
+  const std::string editor = editor_program(repo);
   std::vector<std::string> args{message_file.path()};
   // Lives until the editor has ended.
   std::optional<utils::PrivateTempFile> aids;
@@ -148,7 +149,7 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
     return;
   }
 
-  auto message = edit_message(terminal, dir, *message_file, start->comment);
+  auto message = edit_message(repo, terminal, dir, *message_file, start->comment);
   if (!message) {
     if (message.error().drop_unsent) state.unsent_commit_message.reset();
     state.set_status(message.error().status);

@@ -195,7 +195,7 @@ void edit_selected_file(state::State& state, const repo::Repo& repo, tui::Termin
   if (!state.commit_view->selected_path) return;
   const std::string path = *state.commit_view->selected_path;
   // The work tree, not Repo.path: that may name the .git directory.
-  auto ran = run_with_terminal(terminal, editor_command(editor_program(), {repo.workdir_path(path)}));
+  auto ran = run_with_terminal(terminal, editor_command(editor_program(repo), {repo.workdir_path(path)}));
   if (!ran)
     state.set_status("failed to open editor: " + ran.error());
   else if (!ran->success())

@@ -6,12 +6,12 @@
 
 namespace action {
 
-std::string editor_program() {
+std::string editor_program(const repo::Repo& repo) {
   for (const char* name : {"EDITOR", "VISUAL"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && utils::is_valid_utf8(value)) return value;
+    if (value != nullptr && *value != '\0' && utils::is_valid_utf8(value)) return value;
   }
-  return "vi";
+  return repo.git_editor().value_or("vi");
 }
 
 std::vector<std::string> editor_command(const std::string& editor, const std::vector<std::string>& args) {

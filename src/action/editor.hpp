@@ -7,15 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "repo/repo.hpp"
 #include "tui/terminal.hpp"
 #include "utils/process.hpp"
 
 namespace action {
 
-// EDITOR, else VISUAL, else "vi" (a variable that is unset or not UTF-8 does
-// not count), as the user wrote it: a program, perhaps with arguments
-// ("code --wait").
-std::string editor_program();
+// EDITOR, else VISUAL (a variable that is unset, empty or not UTF-8 does
+// not count), else the editor git would start for the repository
+// (GIT_EDITOR, core.editor), else "vi"; as the user wrote it: a program,
+// perhaps with arguments ("code --wait").
+std::string editor_program(const repo::Repo& repo);
 
 // The command that runs the editor on the arguments (the file first) as git
 // runs it: a value with blanks or other characters the shell reads is

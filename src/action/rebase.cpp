@@ -51,7 +51,10 @@ void run_rebase(state::State& state, const repo::Repo& repo) {
       return;
     }
   }
-  const auto run = repo::run_git({"rebase", target, branch}, repo.git_place());
+  // A branch is given to git by its full name: git would take a tag of the
+  // same name first.
+  const std::string onto = repo.branch_reference(target).value_or(target);
+  const auto run = repo::run_git({"rebase", onto, branch}, repo.git_place());
   if (run) {
     state.set_status("rebased " + branch + " onto " + target);
     state.reload_log_onto_tip(branch);

@@ -11,6 +11,7 @@
 #include "repo/locked_index.hpp"
 #include "repo/repo.hpp"
 #include "repo/state_files.hpp"
+#include "repo/work_trees.hpp"
 #include "utils/text.hpp"
 
 namespace repo {
@@ -48,7 +49,10 @@ std::expected<void, std::string> put_back_library_checkout(git_repository* repo,
 // cannot finish leaves HEAD, index and files as they were: the locks it
 // needs are found taken before any file is written, and whatever fails
 // after that has its files put back.
+// A branch (branch_ref, its full name; empty for a detached checkout) that
+// another work tree holds is refused before anything is written.
 std::expected<void, std::string> checkout_then_move_head(git_repository* repo, git_commit* target,
+                                                         std::string_view branch_ref,
                                                          const std::function<int()>& move_head) {
   // The index stays locked from before it is read until the checkout's is
   // in place, as git holds it; the library changes it in memory only, and
@@ -71,6 +75,8 @@ std::expected<void, std::string> checkout_then_move_head(git_repository* repo, g
   if (git_transaction_new(&tx_raw, repo) != 0) return git_failure();
   TransactionPtr holding_head(tx_raw);
   if (git_transaction_lock_ref(holding_head.get(), "HEAD") != 0) return git_failure();
+  if (!branch_ref.empty())
+    if (auto free = refuse_if_held_elsewhere(repo, branch_ref); !free) return free;
   auto plan = plan_checkout(repo, head.get(), target_tree.get());
   if (!plan) return git_failure();
   git_checkout_options opts = safe_checkout();
@@ -143,7 +149,7 @@ std::expected<void, std::string> checkout_commit(const Repo& r, const Oid& id) {
   if (!commit) return std::unexpected(commit.error());
   if (checkout_needs_git(repo->get(), commit->get()))
     return checkout_with_git(repo->get(), commit->get(), std::nullopt);
-  return checkout_then_move_head(repo->get(), commit->get(),
+  return checkout_then_move_head(repo->get(), commit->get(), {},
                                  [&] { return git_repository_set_head_detached(repo->get(), &oid); });
 }
 
@@ -161,7 +167,7 @@ std::expected<void, std::string> checkout_local_branch(const Repo& r, const std:
   auto* target = reinterpret_cast<git_commit*>(commit.get());
   if (checkout_needs_git(repo->get(), target)) return checkout_with_git(repo->get(), target, name);
   const std::string refname = git_reference_name(branch->get());
-  return checkout_then_move_head(repo->get(), reinterpret_cast<git_commit*>(commit.get()),
+  return checkout_then_move_head(repo->get(), reinterpret_cast<git_commit*>(commit.get()), refname,
                                  [&] { return git_repository_set_head(repo->get(), refname.c_str()); });
 }
 
@@ -242,6 +248,22 @@ std::vector<std::string> Repo::new_branch_name_candidates_at(const Oid& id) cons
     if (!local.contains(candidate)) candidates.push_back(std::move(candidate));
   }
   return candidates;
+}
+
+std::optional<std::string> Repo::branch_reference(const std::string& branch_name) const {
+  auto repo = open_repository(path);
+  if (!repo) return std::nullopt;
+  // In git's own order for a name that is both.
+  for (const char* prefix : {"refs/heads/", "refs/remotes/"}) {
+    const std::string full = prefix + branch_name;
+    git_reference* raw = nullptr;
+    if (git_reference_lookup(&raw, repo->get(), full.c_str()) == 0) {
+      git_reference_free(raw);
+      return full;
+    }
+  }
+  git_error_clear();
+  return std::nullopt;
 }
 
 }  // namespace repo

@@ -249,6 +249,13 @@ class Repo {
   // its hunks. Absent when the commit, its tree or the diff cannot be read.
   std::optional<CommitDetails> load_commit_details(const Oid& id) const;
 
+  // ---- Settings as git reads them (git_settings.cpp) ----
+
+  // The editor git would start for this repository (`git var GIT_EDITOR`:
+  // GIT_EDITOR, core.editor, then git's default), asked with EDITOR and
+  // VISUAL out of the way; absent when git names none or cannot be run.
+  std::optional<std::string> git_editor() const;
+
   // ---- Remote and ancestry queries (remote.cpp) ----
 
   // Whether a remote named "origin" exists.
@@ -365,6 +372,10 @@ class Repo {
   // Names a new local branch could take from the remote-tracking branches at
   // the commit: the remote's name cut off, loaded local names left out.
   std::vector<std::string> new_branch_name_candidates_at(const Oid& id) const;
+  // The full name of the branch the text names as the repository holds it
+  // now: refs/heads/NAME for a local branch, else refs/remotes/NAME for a
+  // remote-tracking one; absent when it names neither.
+  std::optional<std::string> branch_reference(const std::string& branch_name) const;
 };
 
 }  // namespace repo

@@ -9,29 +9,87 @@
 #include <optional>
 #include <string>
 
+#include "commit_view_fixture.hpp"
 #include "support/env_guard.hpp"
+#include "support/fake_programs.hpp"
 #include "support/temp_repo.hpp"
 #include "tui/memory_backend.hpp"
 
 namespace {
 
-TEST(Editor, ChoiceFallsFromEditorToVisualToVi) {
+// EDITOR, then VISUAL; without either, what git would start for the
+// repository (GIT_EDITOR, then core.editor), then vi.
+TEST(Editor, ChoiceFallsFromEditorToVisualToGitsEditorToVi) {
+  testing_support::TempRepo t;
+  const auto opened = repo::Repo::open(t.path(), 2000);
+  ASSERT_TRUE(opened);
   struct Case {
-    std::optional<std::string> editor, visual;
+    std::optional<std::string> editor, visual, git_editor, core_editor, term;
     std::string want;
   };
+  const std::nullopt_t unset = std::nullopt;
   const Case cases[] = {
-      {"nano", "code", "nano"},
-      {std::nullopt, "code", "code"},
-      {std::nullopt, std::nullopt, "vi"},
-      {"bad\xFF", "code", "code"},               // not UTF-8: as if unset
-      {"emacs -nw", std::nullopt, "emacs -nw"},  // as written: the words are split when it runs
+      {"nano", "code", "ged", "core ed", unset, "nano"},
+      {unset, "code", "ged", "core ed", unset, "code"},
+      {"", "code", unset, unset, unset, "code"},               // empty: as if unset
+      {"bad\xFF", "code", unset, unset, unset, "code"},        // not UTF-8: as if unset
+      {"emacs -nw", unset, unset, unset, unset, "emacs -nw"},  // as written: the words are split when it runs
+      {unset, unset, unset, "core ed --wait", unset, "core ed --wait"},
+      {"", "", unset, "core ed", unset, "core ed"},
+      {unset, "", "ged -x", "core ed", unset, "ged -x"},
+      {unset, unset, unset, unset, unset, "vi"},
+      {"", "", "", unset, unset, "vi"},
+      {unset, unset, unset, unset, "dumb", "vi"},  // git names none on a dumb terminal
   };
   for (const auto& c : cases) {
-    testing_support::EnvGuard editor{{"EDITOR", c.editor}};
-    testing_support::EnvGuard visual{{"VISUAL", c.visual}};
-    EXPECT_EQ(action::editor_program(), c.want);
+    SCOPED_TRACE(testing::Message() << c.editor.value_or("-") << " " << c.visual.value_or("-") << " "
+                                    << c.git_editor.value_or("-") << " " << c.core_editor.value_or("-"));
+    if (c.core_editor)
+      t.git({"config", "core.editor", *c.core_editor});
+    else
+      (void)t.git_result({"config", "--unset", "core.editor"});
+    testing_support::EnvGuard env{{"EDITOR", c.editor},
+                                  {"VISUAL", c.visual},
+                                  {"GIT_EDITOR", c.git_editor},
+                                  {"TERM", c.term.value_or("xterm")},
+                                  {"GIT_CONFIG_GLOBAL", "/dev/null"},
+                                  {"GIT_CONFIG_NOSYSTEM", "1"}};
+    EXPECT_EQ(action::editor_program(*opened), c.want);
   }
+}
+
+// With neither EDITOR nor VISUAL, o and c start the editor core.editor
+// names, and c commits what it wrote.
+TEST(Editor, OAndCStartTheEditorOfCoreEditor) {
+  app_testing::ViewRun r;
+  r.t.write("a.txt", "a\n").commit("base");
+  r.t.write("a.txt", "b\n").git({"add", "a.txt"});
+  testing_support::TempDir bin;
+  const std::string editor = bin.path() + "/core editor";
+  testing_support::write_file(editor,
+                              "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/args\"\n"
+                              "case \"$2\" in *.md) printf 'From core.editor\\n' > \"$2\";; esac\n");
+  ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
+  r.t.git({"config", "core.editor", "'" + editor + "' --from-config"});
+  testing_support::EnvGuard env{{"EDITOR", std::nullopt},
+                                {"VISUAL", ""},
+                                {"GIT_EDITOR", std::nullopt},
+                                {"GIT_CONFIG_GLOBAL", "/dev/null"},
+                                {"GIT_CONFIG_NOSYSTEM", "1"},
+                                {"GIT_AUTHOR_NAME", "A"},
+                                {"GIT_AUTHOR_EMAIL", "a@example.com"},
+                                {"GIT_COMMITTER_NAME", "C"},
+                                {"GIT_COMMITTER_EMAIL", "c@example.com"}};
+  // Never the real vi: the test would wait on it.
+  testing_support::FakePrograms programs(testing_support::FakePrograms::BeforeSystem);
+  programs.add("vi", "echo \"$@\" >> \"$LOG\"");
+  r.open();
+  r.press("o");
+  EXPECT_EQ(testing_support::read_file(bin.path() + "/args"), "--from-config\n" + r.t.path() + "/a.txt\n");
+  r.press("c");
+  EXPECT_EQ(r.message(), "committed successfully");
+  EXPECT_EQ(r.t.git({"log", "-1", "--format=%B"}), "From core.editor\n\n");
+  EXPECT_FALSE(programs.ran("vi"));
 }
 
 TEST(Editor, NeovimIsTheFileStemNvim) {

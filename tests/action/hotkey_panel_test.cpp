@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "commit_view_fixture.hpp"
@@ -86,40 +87,42 @@ TEST(HotkeyToggle, ChangesAreLookedForOffTheMainThread) {
   EXPECT_EQ(programs.log("git"), "in " + opened->git_dir + ": 0\n");
 }
 
-// Looks are spaced by what the last one, or the last load of the lists,
-// cost, so that they take a small share of a core however large the tree:
-// 30 times its cost, and at least a second; after a change to the
-// repository only 4 times its cost.
-TEST(HotkeyToggle, LooksAreSpacedByWhatTheyCost) {
+// The panel opens, and stays open, while a look for changes waits on git:
+// the look runs on another thread and the panel shows what was last learnt
+// until it ends. Here every git waits at a gate the test opens only once the
+// panel is drawn (and at most five seconds), so a look made on the main
+// thread would have ended before the keys returned.
+TEST(HotkeyToggle, ALookForChangesNeverHoldsTheKeys) {
   testing_support::TempRepo t;
   t.write("f", "x\n").commit("one");
   auto opened = repo::Repo::open(t.path(), 2000);
   ASSERT_TRUE(opened);
+  t.write("new", "y\n");
+  testing_support::TempDir gate;
+  const std::string open = gate.path() + "/open", ended = gate.path() + "/ended";
+  testing_support::FakePrograms programs(testing_support::FakePrograms::BeforeSystem);
+  programs.add("git", "i=0\nwhile [ ! -e '" + open +
+                          "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done\n" +
+                          "git \"$@\"\nstatus=$?\ntouch '" + ended + "'\nexit $status");
+  state::State s = state::State::create(*opened);
   const auto t0 = state::Clock::time_point{} + std::chrono::hours(1);
-  using std::chrono::milliseconds;
-  struct Case {
-    milliseconds cost;
-    bool outdated;
-    milliseconds not_yet, due;
-  };
-  const Case cases[] = {
-      {milliseconds(100), false, milliseconds(2999), milliseconds(3000)},
-      {milliseconds(10), false, milliseconds(999), milliseconds(1000)},
-      {milliseconds(100), true, milliseconds(399), milliseconds(400)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.cost.count() << " ms, outdated " << c.outdated);
-    state::State s = state::State::create(*opened);
-    s.show_hotkeys = true;
-    // As a load of the lists that took this long tells it.
-    action::note_changes(s, false, c.cost, t0);
-    if (c.outdated) action::changes_outdated(s);
-    (void)action::keep_panel_facts(s, *opened, t0 + c.not_yet);
-    EXPECT_FALSE(s.changes.look);
-    (void)action::keep_panel_facts(s, *opened, t0 + c.due);
-    EXPECT_TRUE(s.changes.look);
-    EXPECT_TRUE(take_the_look(s, *opened, t0 + c.due));
-  }
+
+  action::toggle_hotkeys(s, *opened, t0);
+  ASSERT_TRUE(s.panel_facts);
+  EXPECT_FALSE(s.panel_facts->has_changes);
+  ASSERT_TRUE(s.changes.look);
+  for (int pass = 1; pass <= 3; ++pass)
+    EXPECT_FALSE(action::keep_panel_facts(s, *opened, t0 + std::chrono::seconds(pass)));
+  EXPECT_FALSE(std::filesystem::exists(ended)) << "git ended before the keys returned";
+  EXPECT_TRUE(s.changes.look);
+
+  testing_support::write_file(open, "");
+  ASSERT_TRUE(take_the_look(s, *opened, t0 + std::chrono::seconds(4)));
+  EXPECT_EQ(s.changes.has_changes, true);
+  // At the moment it was learnt: no further look is due.
+  (void)action::keep_panel_facts(s, *opened, t0 + std::chrono::seconds(4));
+  EXPECT_TRUE(s.panel_facts->has_changes);
+  EXPECT_FALSE(s.changes.look);
 }
 
 // A load of the staging view's lists tells whether there are changes: what

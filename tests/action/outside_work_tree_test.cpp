@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "action/move_branch.hpp"
 #include "support/env_guard.hpp"
@@ -26,20 +27,26 @@ using testing_support::OutsideWorkTree;
 using testing_support::row_of;
 using testing_support::Session;
 
-std::string layout_name(const testing::TestParamInfo<bool>& info) {
-  return info.param ? "Enclosed" : "Alone";
+using testing_support::Layout;
+
+using LayoutParam = std::tuple<Layout, bool>;
+
+std::string layout_name(const testing::TestParamInfo<LayoutParam>& info) {
+  const auto [layout, enclosed] = info.param;
+  const char* name = layout == Layout::CoreWorktree     ? "CoreWorktree"
+                     : layout == Layout::SeparateGitDir ? "SeparateGitDir"
+                                                        : "Linked";
+  return std::string(name) + (enclosed ? "Enclosed" : "Alone");
 }
 
 // The program's git runs and the twin's make the same commits: one
 // identity, one date.
-class OutsideWorkTreeCommands : public testing::TestWithParam<bool> {
+class OutsideWorkTreeCommands : public testing::TestWithParam<LayoutParam> {
  protected:
-  OutsideWorkTree ours{GetParam()}, twin{GetParam()};
+  OutsideWorkTree ours{std::get<0>(GetParam()), std::get<1>(GetParam())},
+      twin{std::get<0>(GetParam()), std::get<1>(GetParam())};
 
-  Session session() {
-    // As the user names it: the git directory, which alone knows the work tree.
-    return Session(open_repo(ours.git_dir()));
-  }
+  Session session() { return Session(open_repo(ours.opened_path())); }
   void twin_git(const std::vector<std::string>& args) {
     auto run = twin.git_as_program(args);
     ASSERT_TRUE(run.success()) << run.err;
@@ -50,7 +57,11 @@ class OutsideWorkTreeCommands : public testing::TestWithParam<bool> {
   EnvGuard dates_{{"GIT_AUTHOR_DATE", "1800000000 +0000"}, {"GIT_COMMITTER_DATE", "1800000000 +0000"}};
 };
 
-INSTANTIATE_TEST_SUITE_P(Layouts, OutsideWorkTreeCommands, testing::Bool(), layout_name);
+INSTANTIATE_TEST_SUITE_P(Layouts, OutsideWorkTreeCommands,
+                         testing::Combine(testing::Values(Layout::CoreWorktree, Layout::SeparateGitDir,
+                                                          Layout::Linked),
+                                          testing::Bool()),
+                         layout_name);
 
 TEST_P(OutsideWorkTreeCommands, DiscardingAFileRestoresItFromThisIndex) {
   for (OutsideWorkTree* layout : {&ours, &twin}) layout->write("b.txt", "edited\n");
@@ -65,11 +76,17 @@ TEST_P(OutsideWorkTreeCommands, DiscardingAFileRestoresItFromThisIndex) {
   EXPECT_EQ(ours.state(), twin.state());
 }
 
+// The hook runs where git runs it and sees what git gives it, also from a
+// folder of the work tree, as hooks that change directory before running
+// git do (git hands them the work tree it was told as ".").
 TEST_P(OutsideWorkTreeCommands, ACommitThroughAHookIsMadeHere) {
   for (OutsideWorkTree* layout : {&ours, &twin}) {
-    layout->write("b.txt", "vendor b, staged\n").git({"add", "b.txt"});
-    const std::string hook = layout->git_dir() + "/hooks/pre-commit";
-    testing_support::write_file(hook, "#!/bin/sh\necho ran >> \"$(git rev-parse --git-dir)/hook-ran\"\n");
+    layout->write("b.txt", "vendor b, staged\n").write("d/e.txt", "e\n").git({"add", "b.txt", "d/e.txt"});
+    const std::string hook = layout->common_dir() + "/hooks/pre-commit";
+    testing_support::write_file(
+        hook,
+        "#!/bin/sh\nran=\"$(git rev-parse --git-dir)/hook-ran\"\necho ran >> \"$ran\"\n"
+        "cd d && git rev-parse --show-toplevel >> \"$ran\"\n");
     fs::permissions(hook, fs::perms::owner_all);
   }
   testing_support::TempDir bin;
@@ -85,7 +102,15 @@ TEST_P(OutsideWorkTreeCommands, ACommitThroughAHookIsMadeHere) {
   EXPECT_EQ(s.status(), "committed successfully");
 
   twin_git({"commit", "-q", "-m", "Vendor change"});
-  EXPECT_EQ(testing_support::read_file(ours.git_dir() + "/hook-ran"), "ran\n");
+  // Each layout's paths as seen from its own work tree.
+  auto hook_ran = [](const OutsideWorkTree& layout) {
+    std::string ran = testing_support::read_file(layout.git_dir() + "/hook-ran");
+    for (std::size_t at; (at = ran.find(layout.work_tree())) != std::string::npos;)
+      ran.replace(at, layout.work_tree().size(), "WORK_TREE");
+    return ran;
+  };
+  EXPECT_EQ(hook_ran(ours), hook_ran(twin));
+  EXPECT_TRUE(hook_ran(ours).starts_with("ran\nWORK_TREE")) << hook_ran(ours);
   EXPECT_EQ(ours.v_head(), twin.v_head());
   EXPECT_EQ(ours.p_state(), twin.p_state());
   EXPECT_EQ(ours.files(), twin.files());

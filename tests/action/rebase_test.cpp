@@ -248,7 +248,7 @@ TEST_F(Rebase, CleanRebaseSelectsTheBranchsNewTip) {
   EXPECT_EQ(s.state.rebase_branch, "");
   EXPECT_EQ(s.state.rebase_onto_input, "");
   EXPECT_FALSE(s.state.commit_view);
-  EXPECT_EQ(git.calls(), "rebase main topic [no-such-editor]\n");
+  EXPECT_EQ(git.calls(), "rebase refs/heads/main topic [no-such-editor]\n");
 
   const std::string new_tip = temp.rev_parse("topic");
   EXPECT_NE(new_tip, old_tip);
@@ -280,6 +280,43 @@ TEST_F(Rebase, TargetMayBeACommitIdOrRemoteBranch) {
   EXPECT_EQ(s.status(), "rebased topic onto " + second.substr(0, 10));
   EXPECT_EQ(temp.rev_parse("topic^"), second);
   EXPECT_EQ(s.repo.commits[s.state.selected].id.hex(), temp.rev_parse("topic"));
+}
+
+// A target that names a branch is that branch, though a tag of the same
+// name stands elsewhere (git would take the tag); anything else reaches git
+// as typed.
+TEST_F(Rebase, ABranchNamedAsATagIsTheBranch) {
+  TempRepo temp;
+  const std::string base = temp.write("f.txt", "1\n").commit("base");
+  const std::string second = temp.write("g.txt", "2\n").commit("second");
+  const std::string third = temp.write("h.txt", "3\n").commit("third");
+  temp.git({"branch", "v1", second});
+  temp.git({"tag", "v1", third});
+  temp.git({"update-ref", "refs/remotes/origin/v2", second});
+  temp.git({"tag", "origin/v2", third});
+  temp.git({"tag", "v3", second});
+  temp.git({"checkout", "-q", "-b", "topic", base});
+  const std::string tip = temp.write("t.txt", "t\n").commit("topic work");
+  struct Case {
+    std::string typed, given, onto;
+  };
+  const Case cases[] = {
+      {"v1", "refs/heads/v1", second},
+      {"origin/v2", "refs/remotes/origin/v2", second},
+      {"v3", "v3", second},
+      {third.substr(0, 12), third.substr(0, 12), third},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    temp.git({"reset", "-q", "--hard", tip});
+    Session s(open_repo(temp));
+    const RecordedGit git;
+    s.state.selected = row_of(s.repo, tip);
+    s.press("r" + c.typed + "<enter>");
+    EXPECT_EQ(s.status(), "rebased topic onto " + c.typed);
+    EXPECT_EQ(git.calls(), "rebase " + c.given + " topic\n");
+    EXPECT_EQ(temp.rev_parse("topic^"), c.onto);
+  }
 }
 
 // git writes its progress, then the reason, on the same first line.
@@ -420,8 +457,9 @@ TEST_F(Rebase, ConflictStopsResolveStageAndContinueToTheEnd) {
   s.press("c");
   EXPECT_EQ(s.status(), "rebase complete");
   // Only the continues get an editor, and it is never the user's.
-  EXPECT_EQ(git.calls(),
-            "rebase main topic [no-such-editor]\nrebase --continue [true]\nrebase --continue [true]\n");
+  EXPECT_EQ(
+      git.calls(),
+      "rebase refs/heads/main topic [no-such-editor]\nrebase --continue [true]\nrebase --continue [true]\n");
   EXPECT_FALSE(fixture.rebase_stopped());
   EXPECT_FALSE(in_any_rebase_step(s.state));
   EXPECT_FALSE(s.state.commit_view);
@@ -598,8 +636,9 @@ TEST_F(Rebase, ContinueWithoutTheViewOpensTheNextStopsConflicts) {
   s.press("2S");
   s.press("c");
   EXPECT_EQ(s.status(), "rebase complete");
-  EXPECT_EQ(git.calls(),
-            "rebase main topic [no-such-editor]\nrebase --continue [true]\nrebase --continue [true]\n");
+  EXPECT_EQ(
+      git.calls(),
+      "rebase refs/heads/main topic [no-such-editor]\nrebase --continue [true]\nrebase --continue [true]\n");
   EXPECT_FALSE(fixture.rebase_stopped());
   EXPECT_FALSE(in_any_rebase_step(s.state));
   EXPECT_FALSE(s.state.commit_view);
@@ -745,7 +784,7 @@ TEST_F(Rebase, RunFailuresShowGitsReason) {
     EXPECT_FALSE(in_any_rebase_step(s.state));
     EXPECT_EQ(s.state.rebase_branch, "");
     EXPECT_FALSE(s.state.commit_view);
-    EXPECT_EQ(programs.log("git"), "rebase main topic\n");
+    EXPECT_EQ(programs.log("git"), "rebase refs/heads/main topic\n");
   }
 }
 

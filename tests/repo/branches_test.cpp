@@ -337,17 +337,19 @@ TEST(Checkout, AFailedWritePutsTheFilesBack) {
 // The library refuses to move HEAD once files and index are written: the branch is checked out
 // in another work tree. Both go back, and an edit of the user's that already equals the target's
 // version is still theirs, unstaged.
+// HEAD's log cannot be written (a directory in its place): the library
+// refuses to move HEAD once the files are written.
 TEST(Checkout, AHeadTheLibraryRefusesPutsFilesAndIndexBack) {
   TempRepo t;
   main_ahead_of_old(t);
-  testing_support::TempDir elsewhere;
-  t.git({"worktree", "add", "-q", elsewhere.path() + "/wt", "old"});
+  fs::remove(t.file_path(".git/logs/HEAD"));
+  t.write(".git/logs/HEAD/x", "");
   t.write("file.txt", "two\n");
   const auto before = snapshot(t);
   Repo r = open_repo(t.path());
   auto done = r.checkout_branch("old");
   ASSERT_FALSE(done);
-  EXPECT_NE(done.error().find("linked repository"), std::string::npos) << done.error();
+  EXPECT_NE(done.error().find("cannot create reflog at 'HEAD'"), std::string::npos) << done.error();
   EXPECT_EQ(t.git({"status", "--porcelain"}), " M file.txt\n M keep.txt\n?? untracked.txt\n");
   EXPECT_EQ(snapshot(t), before);
   EXPECT_EQ(t.read("file.txt"), "two\n");
@@ -422,6 +424,146 @@ TEST(Checkout, RefusedWhileAnOperationIsStoppedAsGitSwitchRefuses) {
         EXPECT_EQ(snapshot(ours), snapshot(oracle));
       }
     }
+  }
+}
+
+// ---- A branch another work tree holds ----
+
+// One repository with a second work tree: main's tree at t, a linked one at
+// `linked`, detached on main's tip. f.txt is "1" at base, "main" on main (m1
+// between), "other" on other; side stays at base.
+struct TwoWorkTrees {
+  TwoWorkTrees() {
+    base = t.write("f.txt", "1\n").commit("base");
+    t.git({"branch", "side"});
+    t.git({"checkout", "-q", "-b", "other"});
+    t.write("f.txt", "other\n").commit("other");
+    t.git({"checkout", "-q", "main"});
+    t.write("g.txt", "g\n").commit("m1");
+    t.write("f.txt", "main\n").commit("m2");
+    t.git({"worktree", "add", "-q", "--detach", linked, "main"});
+  }
+  std::string git(const std::string& tree, const std::vector<std::string>& args) {
+    return t.git_in(tree, args);
+  }
+
+  TempRepo t;
+  testing_support::TempDir dir;
+  std::string linked = dir.path() + "/linked";
+  std::string base;
+};
+
+// What a checkout may change in one work tree: HEAD, index and status.
+std::string tree_state(TempRepo& t, const std::string& tree) {
+  auto ref = t.git_in(tree, {"rev-parse", "--symbolic-full-name", "HEAD"});
+  return ref + t.git_in(tree, {"rev-parse", "HEAD"}) + t.git_in(tree, {"ls-files", "-s"}) +
+         t.git_in(tree, {"status", "--porcelain"});
+}
+
+// Our checkout of the branch in one tree, then git switch's of the same: a
+// refusal in git's words that leaves both trees as they were, or a checkout
+// git makes too.
+void expect_like_git_switch(TempRepo& t, const std::vector<std::string>& trees, const std::string& tree,
+                            const std::string& branch, bool refused) {
+  std::vector<std::string> before;
+  for (const std::string& each : trees) before.push_back(tree_state(t, each));
+  Repo r = open_repo(tree);
+  auto done = r.checkout_branch(branch);
+  ASSERT_EQ(done.has_value(), !refused) << (done ? "" : done.error());
+  if (refused) {
+    for (std::size_t i = 0; i < trees.size(); ++i) EXPECT_EQ(tree_state(t, trees[i]), before[i]) << trees[i];
+    const auto git = t.git_result({"-C", tree, "switch", branch});
+    EXPECT_FALSE(git.success());
+    EXPECT_EQ(done.error(), lines_of(git.err).at(0));
+    return;
+  }
+  EXPECT_EQ(t.git_in(tree, {"symbolic-ref", "HEAD"}), "refs/heads/" + branch + "\n");
+  // git makes the same checkout from where the tree was.
+  t.git_in(tree, {"checkout", "-q", "--detach", "HEAD@{1}"});
+  t.git_in(tree, {"switch", "-q", branch});
+}
+
+TEST(Checkout, ABranchAnotherWorkTreeHoldsIsRefusedAsGitSwitchRefuses) {
+  struct Case {
+    const char* name;
+    std::function<void(TwoWorkTrees&)> setup;
+    bool from_linked;
+    std::string branch;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the main tree's branch, from a detached tree", [](TwoWorkTrees&) {}, true, "main", true},
+      {"the main tree's branch, from a tree on a branch",
+       [](TwoWorkTrees& w) {
+         w.git(w.linked, {"switch", "-q", "side"});
+       },
+       true, "main", true},
+      {"the linked tree's branch, from the main tree",
+       [](TwoWorkTrees& w) {
+         w.git(w.linked, {"switch", "-q", "other"});
+       },
+       false, "other", true},
+      {"a branch a detached tree is rebasing",
+       [](TwoWorkTrees& w) {
+         w.git(w.linked, {"switch", "-q", "other"});
+         w.t.git_result({"-C", w.linked, "rebase", "main"});  // stops on f.txt
+         ASSERT_TRUE(fs::exists(w.t.path() + "/.git/worktrees/linked/rebase-merge"));
+       },
+       false, "other", true},
+      {"the branch a detached tree bisects from",
+       [](TwoWorkTrees& w) {
+         w.git(w.t.path(), {"bisect", "start", "main", w.base});
+       },
+       true, "main", true},
+      {"a branch no tree holds", [](TwoWorkTrees&) {}, true, "side", false},
+      {"the branch HEAD is on", [](TwoWorkTrees&) {}, false, "main", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoWorkTrees w;
+    c.setup(w);
+    expect_like_git_switch(w.t, {w.t.path(), w.linked}, c.from_linked ? w.linked : w.t.path(), c.branch,
+                           c.refused);
+  }
+}
+
+// git names a tree by its git directory where that is apart from its files,
+// and passes over a bare repository's HEAD; a checkout through git (a
+// sparse one) is refused in the same words.
+TEST(Checkout, WorkTreesAreNamedAsGitNamesThem) {
+  {
+    SCOPED_TRACE("separate git directory");
+    TempRepo t(false);
+    testing_support::TempDir dir;
+    t.git({"init", "-q", "-b", "main", "--separate-git-dir", dir.path() + "/repo.git"});
+    t.write("f.txt", "1\n").commit("base");
+    t.git({"branch", "side"});
+    const std::string linked = dir.path() + "/linked";
+    t.git({"worktree", "add", "-q", "--detach", linked, "main"});
+    expect_like_git_switch(t, {t.path(), linked}, linked, "main", true);
+    const auto again = open_repo(linked).checkout_branch("main");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "fatal: 'main' is already checked out at '" + dir.path() + "/repo.git'");
+  }
+  {
+    SCOPED_TRACE("bare");
+    TempRepo t;
+    t.write("f.txt", "1\n").commit("base");
+    t.git({"branch", "other"});
+    testing_support::TempDir dir;
+    const std::string bare = dir.path() + "/repo.git";
+    t.git({"clone", "-q", "--bare", t.path(), bare});
+    const std::string one = dir.path() + "/one", two = dir.path() + "/two";
+    t.git_in(bare, {"worktree", "add", "-q", one, "other"});
+    t.git_in(bare, {"worktree", "add", "-q", "--detach", two, "main"});
+    expect_like_git_switch(t, {one, two}, two, "other", true);
+    expect_like_git_switch(t, {one, two}, two, "main", false);
+  }
+  {
+    SCOPED_TRACE("sparse");
+    TwoWorkTrees w;
+    w.git(w.linked, {"sparse-checkout", "set", "--no-cone", "/f.txt"});
+    expect_like_git_switch(w.t, {w.t.path(), w.linked}, w.linked, "main", true);
   }
 }
 

@@ -152,16 +152,17 @@ TEST(RacyEntries, EveryIndexWriteLeavesGitSeeingTheChangedFile) {
        }},
       {"check out a branch that leaves the file alone", [](TempRepo&) {},
        [](Repo& r) { return r.checkout_branch("other"); }},
-      // The library writes files and index, then refuses to move HEAD: the
-      // index is written again as it was.
+      // The library writes files and index, then refuses to move HEAD (its
+      // log cannot be written): the index is written again as it was.
       {"put back a checkout HEAD could not follow",
        [](TempRepo& t) {
-         t.git({"worktree", "add", "-q", t.path() + "-other", "other"});
+         std::filesystem::remove(t.file_path(".git/logs/HEAD"));
+         t.write(".git/logs/HEAD/x", "");
        },
        [](Repo& r) -> std::expected<void, std::string> {
          auto done = r.checkout_branch("other");
          if (done) return std::unexpected(std::string("checked out"));
-         if (done.error().find("linked repository") == std::string::npos) return done;
+         if (done.error().find("cannot create reflog at 'HEAD'") == std::string::npos) return done;
          return {};
        }},
   };

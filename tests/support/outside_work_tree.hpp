@@ -1,9 +1,13 @@
 #pragma once
-// A repository whose work tree lies outside its git directory, as the "bare
-// dotfiles" setup and `git init --separate-git-dir` have it: V, whose
-// core.worktree names the folder vendor/ of P. Enclosed, P is a repository
-// of its own, which a git searching upward from the work tree would find;
-// alone, P is a plain folder and no repository encloses the work tree.
+// A repository whose work tree lies outside its git directory, in each of
+// the layouts git knows: V, whose work tree is the folder vendor/ of P,
+// named by V's core.worktree (the "bare dotfiles" setup), by a .git file
+// there pointing at a git directory elsewhere (`git init
+// --separate-git-dir`), or as a linked work tree of V (`git worktree add`;
+// V's own work tree then stands detached on an empty root commit).
+// Enclosed, P is a repository of its own, which a git searching upward from
+// the work tree would find; alone, P is a plain folder and no repository
+// encloses the work tree.
 //
 // V: "V base" (b.txt, c.txt), then "V second" on main (c.txt); "V topic" on
 // topic, from base, changes c.txt too. P: top.txt and vendor/b.txt
@@ -19,16 +23,34 @@
 
 namespace testing_support {
 
+enum class Layout { CoreWorktree, SeparateGitDir, Linked };
+
 class OutsideWorkTree {
  public:
-  explicit OutsideWorkTree(bool enclosed) : enclosed_(enclosed), p(enclosed) {
+  OutsideWorkTree(Layout layout, bool enclosed)
+      : layout_(layout), enclosed_(enclosed), p(enclosed), v(layout != Layout::SeparateGitDir) {
     if (enclosed_) {
       p.write("top.txt", "P top\n").write("vendor/b.txt", "P b\n").commit("P base");
       p.git({"branch", "topic"});
       p.write("top.txt", "P staged\n").git({"add", "top.txt"});
     }
-    std::filesystem::create_directories(work_tree());
-    v.git({"config", "core.worktree", work_tree()});
+    switch (layout_) {
+      case Layout::CoreWorktree:
+        std::filesystem::create_directories(work_tree());
+        v.git({"config", "core.worktree", work_tree()});
+        break;
+      case Layout::SeparateGitDir:
+        v.git({"init", "-q", "-b", "main", "--separate-git-dir", git_dir(), work_tree()});
+        break;
+      case Layout::Linked:
+        v.git({"commit", "-q", "--allow-empty", "-m", "V root"});
+        v.set_next_time(v.next_time() + 60);
+        v.git({"checkout", "-q", "--detach"});
+        // Where P's own vendor/b.txt stood, which V's replaces in every layout.
+        std::filesystem::remove_all(work_tree());
+        v.git({"worktree", "add", "-q", work_tree(), "main"});
+        break;
+    }
     write("b.txt", "vendor b\n").write("c.txt", "c1\n");
     base = commit("V base");
     git({"checkout", "-q", "-b", "topic"});
@@ -38,7 +60,26 @@ class OutsideWorkTree {
   }
 
   std::string work_tree() const { return p.path() + "/vendor"; }
-  std::string git_dir() const { return v.path() + "/.git"; }
+  // V's own git directory (the linked work tree's own one).
+  std::string git_dir() const {
+    switch (layout_) {
+      case Layout::SeparateGitDir:
+        return v.path() + "/repo.git";
+      case Layout::Linked:
+        return v.path() + "/.git/worktrees/vendor";
+      case Layout::CoreWorktree:
+        break;
+    }
+    return v.path() + "/.git";
+  }
+  // Where V's hooks, references and objects are.
+  std::string common_dir() const {
+    return layout_ == Layout::SeparateGitDir ? git_dir() : v.path() + "/.git";
+  }
+  // The path a user gives the program: the work tree, which finds its git
+  // directory; in the core.worktree layout only the git directory knows
+  // the work tree.
+  std::string opened_path() const { return layout_ == Layout::CoreWorktree ? git_dir() : work_tree(); }
 
   OutsideWorkTree& write(const std::string& relative, const std::string& content) {
     write_file(work_tree() + "/" + relative, content);
@@ -84,7 +125,8 @@ class OutsideWorkTree {
     for (auto it = fs::recursive_directory_iterator(p.path()); it != fs::recursive_directory_iterator();
          ++it) {
       const std::string rel = it->path().lexically_relative(p.path()).string();
-      if (rel == ".git") {
+      // vendor/.git names a git directory by a path of this fixture's own.
+      if (it->path().filename() == ".git") {
         it.disable_recursion_pending();
         continue;
       }
@@ -140,6 +182,7 @@ class OutsideWorkTree {
     return out;
   }
 
+  Layout layout_;
   bool enclosed_;
   TempDir home_;
 
