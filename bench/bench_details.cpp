@@ -125,12 +125,13 @@ struct Open {
   state::State state;
   tui::MemoryBackend backend{kTerminal};
   tui::Terminal terminal{backend};
+  action::RunInPlace in_place;
 
   explicit Open(repo::Repo& r) : repo(r) {
     backend.keep_output(false);
     state.selected = 0;  // the merge, at the top of the log
   }
-  void key(action::Action action) { action.execute(state, repo, terminal); }
+  void key(action::Action action) { action.execute(state, repo, terminal, in_place); }
   // As the event loop draws: what the panel will show is coloured first.
   void frame() {
     action::highlight_details_window(state, kTerminal);

@@ -70,6 +70,7 @@ int main() {
   tui::MemoryBackend backend{kTerminal};
   backend.keep_output(false);
   tui::Terminal terminal{backend};
+  action::RunInPlace in_place;
   // As the event loop draws: what the panel will show is coloured first.
   const auto frame = [&] {
     action::highlight_details_window(state, kTerminal);
@@ -87,11 +88,11 @@ int main() {
   std::printf("details of a commit adding a file of %ld lines (%.1f MB) in a %ux%u terminal:\n", lines,
               static_cast<double>(bytes) / 1e6, kTerminal.width, kTerminal.height);
   report("open: Enter and first frame", time_ms([&] {
-           action::Action(action::Action::Confirm).execute(state, *repo, terminal);
+           action::Action(action::Action::Confirm).execute(state, *repo, terminal, in_place);
            frame();
          }));
   report("G and its frame", time_ms([&] {
-           action::Action(action::Action::GoBottom).execute(state, *repo, terminal);
+           action::Action(action::Action::GoBottom).execute(state, *repo, terminal, in_place);
            frame();
          }));
   report("search the next to last line", time_ms([&] {

@@ -37,6 +37,7 @@ int main() {
 
   tui::MemoryBackend backend(tui::Size{120, 40});
   tui::Terminal terminal(backend);
+  action::RunInPlace in_place;
 
   struct Case {
     const char* label;
@@ -56,7 +57,7 @@ int main() {
       state::State state = state::State::create(repo);
       state.search_query = c.query;
       const auto start = std::chrono::steady_clock::now();
-      action::Action(c.key).execute(state, repo, terminal);
+      action::Action(c.key).execute(state, repo, terminal, in_place);
       const auto end = std::chrono::steady_clock::now();
       best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
     }

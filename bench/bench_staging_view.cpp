@@ -85,7 +85,8 @@ double time_ms(const std::function<void()>& step, int runs = kRuns) {
 }
 
 void press(action::Action::Kind kind, state::State& state, repo::Repo& repo, tui::Terminal& terminal) {
-  (void)action::Action(kind).execute(state, repo, terminal);
+  action::RunInPlace in_place;
+  (void)action::Action(kind).execute(state, repo, terminal, in_place);
 }
 
 }  // namespace

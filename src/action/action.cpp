@@ -23,7 +23,7 @@ std::optional<PaneDirection> pane_direction(Action::Kind kind) {
 
 }  // namespace
 
-bool Action::execute(state::State& state, repo::Repo& repo, tui::Terminal& terminal) const {
+bool Action::execute(state::State& state, repo::Repo& repo, tui::Terminal& terminal, RunWait& wait) const {
   using state::Mode;
   const Mode mode = state::mode_of(state);
   // The staging view has Ctrl-h/j/k/l for its own lists.
@@ -33,7 +33,7 @@ bool Action::execute(state::State& state, repo::Repo& repo, tui::Terminal& termi
   }
   switch (mode) {
     case Mode::CommitView:
-      execute_commit_view_mode(state, repo, terminal);
+      execute_commit_view_mode(state, repo, terminal, wait);
       return false;
     case Mode::Search:
       execute_search_mode(state, repo, terminal);
@@ -45,19 +45,19 @@ bool Action::execute(state::State& state, repo::Repo& repo, tui::Terminal& termi
       execute_delete_branch_mode(state, repo);
       return false;
     case Mode::Checkout:
-      execute_checkout_mode(state, repo);
+      execute_checkout_mode(state, repo, wait);
       return false;
     case Mode::RebaseInProgress:
-      execute_rebase_in_progress_mode(state, repo);
+      execute_rebase_in_progress_mode(state, repo, wait);
       return false;
     case Mode::RebaseBranchSelection:
       execute_rebase_branch_selection_mode(state, repo);
       return false;
     case Mode::RebaseTarget:
-      execute_rebase_target_mode(state, repo);
+      execute_rebase_target_mode(state, repo, wait);
       return false;
     case Mode::RevertConfirmation:
-      execute_revert_confirmation_mode(state, repo);
+      execute_revert_confirmation_mode(state, repo, wait);
       return false;
     case Mode::Push:
       execute_push_mode(state, repo);
@@ -69,10 +69,10 @@ bool Action::execute(state::State& state, repo::Repo& repo, tui::Terminal& termi
       execute_move_target_mode(state, repo.commits.size());
       return false;
     case Mode::MoveConfirmation:
-      execute_move_confirmation_mode(state, repo);
+      execute_move_confirmation_mode(state, repo, wait);
       return false;
     case Mode::Log:
-      return execute_normal_mode(state, repo, terminal);
+      return execute_normal_mode(state, repo, terminal, wait);
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "action/run_wait.hpp"
 #include "repo/repo.hpp"
 #include "state/state.hpp"
 #include "tui/event.hpp"
@@ -75,14 +76,16 @@ struct Action {
 
   // Hands the command to the handler of the current mode (state::mode_of);
   // true when the program is to end. Ctrl-h/j/k/l outside the staging view
-  // move between tmux panes and go no further.
-  bool execute(state::State& state, repo::Repo& repo, tui::Terminal& terminal) const;
+  // move between tmux panes and go no further. Every git run a command
+  // makes goes through `wait`, which leaves the user a way out.
+  bool execute(state::State& state, repo::Repo& repo, tui::Terminal& terminal, RunWait& wait) const;
 
   // The handlers of the modes, one file each. Only the log view can end the
   // program.
 
   // ---- The log view and its details panel (log_view.cpp) ----
-  bool execute_normal_mode(state::State& state, repo::Repo& repo, tui::Terminal& terminal) const;
+  bool execute_normal_mode(state::State& state, repo::Repo& repo, tui::Terminal& terminal,
+                           RunWait& wait) const;
   // ---- The search prompt (search_prompt.cpp) ----
   void execute_search_mode(state::State& state, const repo::Repo& repo, tui::Terminal& terminal) const;
   // ---- The create-branch prompt (create_branch_prompt.cpp) ----
@@ -90,21 +93,22 @@ struct Action {
   // ---- The delete-branch prompt (delete_branch_prompt.cpp) ----
   void execute_delete_branch_mode(state::State& state, repo::Repo& repo) const;
   // ---- The staging view (commit_view.cpp) ----
-  void execute_commit_view_mode(state::State& state, repo::Repo& repo, tui::Terminal& terminal) const;
+  void execute_commit_view_mode(state::State& state, repo::Repo& repo, tui::Terminal& terminal,
+                                RunWait& wait) const;
   // ---- The checkout prompt (checkout_prompt.cpp) ----
-  void execute_checkout_mode(state::State& state, repo::Repo& repo) const;
+  void execute_checkout_mode(state::State& state, repo::Repo& repo, RunWait& wait) const;
   // ---- The rebase: branch choice, target prompt, stopped rebase (rebase.cpp) ----
-  void execute_rebase_in_progress_mode(state::State& state, repo::Repo& repo) const;
+  void execute_rebase_in_progress_mode(state::State& state, repo::Repo& repo, RunWait& wait) const;
   void execute_rebase_branch_selection_mode(state::State& state, const repo::Repo& repo) const;
-  void execute_rebase_target_mode(state::State& state, repo::Repo& repo) const;
+  void execute_rebase_target_mode(state::State& state, repo::Repo& repo, RunWait& wait) const;
   // ---- The revert confirmation (revert.cpp) ----
-  void execute_revert_confirmation_mode(state::State& state, repo::Repo& repo) const;
+  void execute_revert_confirmation_mode(state::State& state, repo::Repo& repo, RunWait& wait) const;
   // ---- The push prompt (push_prompt.cpp) ----
   void execute_push_mode(state::State& state, const repo::Repo& repo) const;
   // ---- The branch move: branch choice, target, confirmation (move_branch.cpp) ----
   void execute_move_branch_selection_mode(state::State& state, const repo::Repo& repo) const;
   void execute_move_target_mode(state::State& state, std::size_t loaded_commits) const;
-  void execute_move_confirmation_mode(state::State& state, repo::Repo& repo) const;
+  void execute_move_confirmation_mode(state::State& state, repo::Repo& repo, RunWait& wait) const;
 };
 
 // The character keys that give a command of their own. The key map reads it

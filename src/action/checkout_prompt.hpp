@@ -6,6 +6,7 @@
 // declared with Action (action.hpp) and run through the branch-name prompts'
 // one implementation (branch_prompt.hpp).
 
+#include "action/run_wait.hpp"
 #include "repo/repo.hpp"
 #include "state/state.hpp"
 
@@ -13,6 +14,6 @@ namespace action {
 
 // c: the prompt with an empty text, or a detached checkout at once when no
 // local branch is at the selected commit.
-void checkout_from_log(state::State& state, repo::Repo& repo);
+void checkout_from_log(state::State& state, repo::Repo& repo, RunWait& wait);
 
 }  // namespace action

@@ -88,16 +88,19 @@ std::expected<StartingFile, std::string> starting_file(const state::State& state
 // cherry-pick or revert: git keeps the picked commit's author and clears
 // the operation's state as its own commands expect. Otherwise with the
 // library.
-std::expected<void, std::string> make_commit(const repo::Repo& repo, const std::string& dir,
-                                             const std::string& message, bool amend) {
+Waited<std::expected<void, std::string>> make_commit(const repo::Repo& repo, const std::string& dir,
+                                                     const std::string& message, bool amend, RunWait& wait) {
+  using Made = Waited<std::expected<void, std::string>>;
   if (repo.commit_needs_git() || (!amend && repo.commit_ends_operation())) {
     auto file = utils::PrivateTempFile::create(dir, "tarnwick_commit_msg", ".txt", message);
-    if (!file) return std::unexpected(file.error());
-    return repo::commit_with_git(repo.git_place(), file->path(), amend);
+    if (!file) return Made{std::unexpected(file.error())};
+    return wait_for(wait, "git commit", [&](std::stop_token stop) {
+      return repo::commit_with_git(repo.git_place(), file->path(), amend, std::move(stop));
+    });
   }
   auto made = amend ? repo.amend_commit(message) : repo.commit(message);
-  if (!made) return std::unexpected(made.error());
-  return {};
+  if (!made) return Made{std::unexpected(made.error())};
+  return Made{{}};
 }
 
 // Whether the commit may go ahead; otherwise the status says why. Asked
@@ -132,7 +135,8 @@ bool ready_to_commit(state::State& state, const repo::Repo& repo, bool amend, st
 
 }  // namespace
 
-void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& terminal, bool amend) {
+void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& terminal, RunWait& wait,
+                        bool amend) {
   if (!ready_to_commit(state, repo, amend, viewport::diff_viewport_height(terminal))) return;
   const auto start = starting_file(state, repo, amend);
   if (!start) {
@@ -162,9 +166,9 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
     state.unsent_commit_message = *message;
     return;
   }
-  if (auto made = make_commit(repo, dir, *message, amend); !made) {
+  if (auto made = make_commit(repo, dir, *message, amend, wait); !made.result) {
     state.unsent_commit_message = *message;
-    state.set_status("commit failed: " + made.error());
+    state.set_status(made.stopped ? "commit stopped" : "commit failed: " + made.result.error());
     return;
   }
   state.unsent_commit_message.reset();

@@ -13,8 +13,8 @@
 namespace action {
 namespace {
 
-void close_view(state::State& state, repo::Repo& repo) {
-  if (state.rebase_in_progress) abort_rebase(state, repo);
+void close_view(state::State& state, repo::Repo& repo, RunWait& wait) {
+  if (state.rebase_in_progress) abort_rebase(state, repo, wait);
   // An index that could not be put back keeps the view, and with it the
   // copy, open: the next close tries again.
   if (state.commit_view->amending && !restore_index_after_amend(state, repo)) return;
@@ -78,12 +78,13 @@ void step_start(state::CommitViewState& view, bool forward) {
 
 // The view takes every key while it is open, so nothing leaks through to
 // the log behind it.
-void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui::Terminal& terminal) const {
+void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui::Terminal& terminal,
+                                      RunWait& wait) const {
   if (!state.commit_view) return;
   const std::size_t height = viewport::diff_viewport_height(terminal);
   // The key after d or D: y discards, any other key only drops the question.
   if (state.pending_discard) {
-    answer_discard(state, repo, height, kind == Yank);
+    answer_discard(state, repo, height, kind == Yank, wait);
     return;
   }
   state::CommitViewState& view = *state.commit_view;
@@ -93,7 +94,7 @@ void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui
     case Interrupt:
     case Quit:
     case Tab:
-      close_view(state, repo);
+      close_view(state, repo, wait);
       return;
     case MoveDown:
     case Down:
@@ -134,7 +135,7 @@ void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui
       move_file(state, repo, kind == FocusDown);
       return;
     case StageAll:
-      stage_selected_file(state, repo, height);
+      stage_selected_file(state, repo, height, wait);
       return;
     case UnstageAll:
       unstage_selected_file(state, repo, height);
@@ -146,7 +147,7 @@ void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui
       edit_selected_file(state, repo, terminal);
       return;
     case Checkout:
-      commit_or_continue(state, repo, terminal);
+      commit_or_continue(state, repo, terminal, wait);
       return;
     case Digit:
       switch (ch) {
@@ -162,7 +163,7 @@ void Action::execute_commit_view_mode(state::State& state, repo::Repo& repo, tui
     case Char:
       switch (ch) {
         case U's':
-          stage_hunk_under_cursor(state, repo, height);
+          stage_hunk_under_cursor(state, repo, height, wait);
           return;
         case U'u':
           unstage_hunk_under_cursor(state, repo, height);

@@ -63,6 +63,13 @@ void hunk_written(state::State& state, const repo::Repo& repo, std::size_t heigh
     reload_or_report(state, repo, height, outcome, prefix);
 }
 
+// A write the user stopped: git was interrupted as Ctrl-c interrupts it and
+// left what it leaves then, which the lists show.
+void stopped(state::State& state, const repo::Repo& repo, std::size_t height, std::string message) {
+  refresh_commit_view(state, repo, height);
+  state.set_status(std::move(message));
+}
+
 // A conflicted file is staged only once no conflict section is left in it:
 // staging would mark the file resolved, markers and all. The file is read
 // now, as it may have been resolved by hand since the lists were loaded.
@@ -92,12 +99,18 @@ bool can_discard_hunks_of(repo::ChangeKind kind) {
 
 }  // namespace
 
-void stage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height) {
+void stage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height, RunWait& wait) {
   const state::CommitViewState& view = *state.commit_view;
   if (view.staged_focus || !view.selected_path) return;
   if (refuse_unresolved(state, repo, viewport::unstaged_entry(view))) return;
-  index_changed(state, repo, height, *view.selected_path, repo.stage_file(*view.selected_path),
-                "failed to stage: ");
+  const std::string path = *view.selected_path;
+  const auto done =
+      wait_for(wait, "git add", [&](std::stop_token stop) { return repo.stage_file(path, stop); });
+  if (!done.result && done.stopped) {
+    stopped(state, repo, height, "stage stopped");
+    return;
+  }
+  index_changed(state, repo, height, path, done.result, "failed to stage: ");
 }
 
 void unstage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height) {
@@ -107,14 +120,21 @@ void unstage_selected_file(state::State& state, const repo::Repo& repo, std::siz
                 repo.unstage_file(*view.selected_path, view.amending), "failed to unstage: ");
 }
 
-void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height) {
+void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height, RunWait& wait) {
   const state::CommitViewState& view = *state.commit_view;
   if (view.staged_focus || !view.selected_path) return;
   const std::string path = *view.selected_path;
   if (refuse_unresolved(state, repo, viewport::unstaged_entry(view))) return;
   const auto hunk = viewport::find_topmost_visible_hunk(view, true);
   if (!hunk) return;
-  hunk_written(state, repo, height, path, repo.stage_hunk(path, *hunk), "failed to stage hunk: ");
+  // A file behind a filter driver goes in through git add, and its filter.
+  const auto done =
+      wait_for(wait, "git add", [&](std::stop_token stop) { return repo.stage_hunk(path, *hunk, stop); });
+  if (!done.result && done.stopped) {
+    stopped(state, repo, height, "stage stopped");
+    return;
+  }
+  hunk_written(state, repo, height, path, done.result, "failed to stage hunk: ");
 }
 
 void unstage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height) {
@@ -147,7 +167,8 @@ void ask_to_discard_file(state::State& state) {
                            untracked ? state::DiscardKind::UntrackedFile : state::DiscardKind::FileChanges};
 }
 
-void answer_discard(state::State& state, const repo::Repo& repo, std::size_t height, bool yes) {
+void answer_discard(state::State& state, const repo::Repo& repo, std::size_t height, bool yes,
+                    RunWait& wait) {
   const auto [path, kind] = std::move(*state.pending_discard);
   state.pending_discard.reset();
   if (!yes) return;
@@ -162,9 +183,18 @@ void answer_discard(state::State& state, const repo::Repo& repo, std::size_t hei
   const bool untracked = kind == state::DiscardKind::UntrackedFile;
   // What the view shows of the file: only that is thrown away.
   const auto& unstaged = state.commit_view->unstaged;
-  const auto shown = std::ranges::find(unstaged, path, &repo::WorktreeFile::path);
-  auto done = repo.discard_file(path, untracked,
-                                shown != unstaged.end() ? shown->unstaged_hunks : std::vector<repo::Hunk>());
+  const auto found = std::ranges::find(unstaged, path, &repo::WorktreeFile::path);
+  const std::vector<repo::Hunk> shown =
+      found != unstaged.end() ? found->unstaged_hunks : std::vector<repo::Hunk>();
+  // A tracked file is restored by git checkout, through its smudge filter.
+  const auto waited = wait_for(wait, "git checkout", [&](std::stop_token stop) {
+    return repo.discard_file(path, untracked, shown, stop);
+  });
+  if (!waited.result && waited.stopped) {
+    stopped(state, repo, height, "discard stopped");
+    return;
+  }
+  const auto& done = waited.result;
   if (done && *done == repo::WriteResult::Changed) {
     changed_under_view(state, repo, height, path);
     return;
@@ -204,20 +234,20 @@ void edit_selected_file(state::State& state, const repo::Repo& repo, tui::Termin
     refresh_commit_view(state, repo, viewport::diff_viewport_height(terminal));
 }
 
-void commit_or_continue(state::State& state, repo::Repo& repo, tui::Terminal& terminal) {
+void commit_or_continue(state::State& state, repo::Repo& repo, tui::Terminal& terminal, RunWait& wait) {
   const state::CommitViewState& view = *state.commit_view;
   if (state.rebase_in_progress) {
     if (!view.unstaged.empty())
       state.set_status("stage all changes before continuing rebase");
     else
-      continue_rebase(state, repo);
+      continue_rebase(state, repo, wait);
     return;
   }
   if (view.staged.empty()) {
     state.set_status("nothing staged to commit");
     return;
   }
-  commit_with_editor(state, repo, terminal, view.amending);
+  commit_with_editor(state, repo, terminal, wait, view.amending);
 }
 
 bool restore_index_after_amend(state::State& state, const repo::Repo& repo) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "action/run_wait.hpp"
 #include "repo/repo.hpp"
 #include "state/state.hpp"
 #include "tui/terminal.hpp"
@@ -15,7 +16,8 @@
 namespace action {
 
 // S: the selected file of the left list, whole, once no conflict is left in it.
-void stage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height);
+// S, s, a yes to D and c run git (a filter, hooks) through `wait`.
+void stage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height, RunWait& wait);
 // U: the selected file of the right list, whole.
 void unstage_selected_file(state::State& state, const repo::Repo& repo, std::size_t height);
 // s, u and d act only on a hunk the file still has, checked inside the
@@ -23,7 +25,7 @@ void unstage_selected_file(state::State& state, const repo::Repo& repo, std::siz
 // are loaded again instead, with "{path} changed: the view has been
 // reloaded".
 // s: the hunk under the cursor of the selected file of the left list.
-void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height);
+void stage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height, RunWait& wait);
 // u: the hunk under the cursor of the selected file of the right list.
 void unstage_hunk_under_cursor(state::State& state, const repo::Repo& repo, std::size_t height);
 
@@ -36,7 +38,7 @@ void ask_to_discard_file(state::State& state);
 // The answer to the question: a yes carries the discard out, a no only
 // drops it. A yes throws away only what the view shows: a file changed
 // since is left alone and the lists are loaded again, as for s.
-void answer_discard(state::State& state, const repo::Repo& repo, std::size_t height, bool yes);
+void answer_discard(state::State& state, const repo::Repo& repo, std::size_t height, bool yes, RunWait& wait);
 
 // 1 and 2: our (their) side of the conflict section under the cursor, past
 // the last row the last one.
@@ -46,7 +48,7 @@ void take_conflict_side(state::State& state, const repo::Repo& repo, std::size_t
 void edit_selected_file(state::State& state, const repo::Repo& repo, tui::Terminal& terminal);
 // c: the commit (or the amend) through the editor, or the stopped rebase
 // continued once nothing is left unstaged.
-void commit_or_continue(state::State& state, repo::Repo& repo, tui::Terminal& terminal);
+void commit_or_continue(state::State& state, repo::Repo& repo, tui::Terminal& terminal, RunWait& wait);
 
 // Closing an amend view without amending: the entries the view changed go
 // back to what they were when it opened. False, with the reason said, when

@@ -19,9 +19,10 @@ std::string git_run_message(const std::expected<void, repo::GitFailure>& run, st
 }
 
 void report_git_run(state::State& state, const std::expected<void, repo::GitFailure>& run,
-                    std::string_view failed_prefix, std::string done) {
-  if (run) state.reload_log();
-  state.set_status(git_run_message(run, std::move(done), failed_prefix));
+                    std::string_view failed_prefix, std::string done, std::string stopped) {
+  const bool ended_by_user = !run && run.error().stopped;
+  if (run || ended_by_user) state.reload_log();
+  state.set_status(ended_by_user ? std::move(stopped) : git_run_message(run, std::move(done), failed_prefix));
 }
 
 }  // namespace action

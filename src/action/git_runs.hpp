@@ -32,8 +32,9 @@ Result git_run_result(const std::expected<void, repo::GitFailure>& run, std::str
 
 // The same on the main thread, as the status message; the log is reloaded
 // only when git succeeded, so a stopped revert's state stays for the user to
-// finish.
+// finish. A run the user stopped says so (`stopped`, "revert stopped") and
+// has the log reloaded: git may have written some of its work by then.
 void report_git_run(state::State& state, const std::expected<void, repo::GitFailure>& run,
-                    std::string_view failed_prefix, std::string done);
+                    std::string_view failed_prefix, std::string done, std::string stopped);
 
 }  // namespace action

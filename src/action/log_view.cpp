@@ -119,7 +119,8 @@ std::optional<std::uint64_t> parse_count(std::string_view digits) {
   return n;
 }
 
-bool Action::execute_normal_mode(state::State& state, repo::Repo& repo, tui::Terminal& terminal) const {
+bool Action::execute_normal_mode(state::State& state, repo::Repo& repo, tui::Terminal& terminal,
+                                 RunWait& wait) const {
   MoveTarget target(state, repo, terminal);
   // Every command below that breaks out of the switch drops the count
   // afterwards: a count is for the one command it precedes. The keys that
@@ -178,7 +179,7 @@ bool Action::execute_normal_mode(state::State& state, repo::Repo& repo, tui::Ter
       open_delete_prompt(state, repo);
       break;
     case Checkout:
-      checkout_from_log(state, repo);
+      checkout_from_log(state, repo, wait);
       break;
     case Push:
       open_push_prompt(state, repo);

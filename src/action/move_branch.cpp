@@ -16,7 +16,7 @@ void end_move(state::State& state) {
   state.move_branch.clear();
 }
 
-void move_to_selected(state::State& state, const repo::Repo& repo) {
+void move_to_selected(state::State& state, const repo::Repo& repo, RunWait& wait) {
   const repo::Commit* commit = state::selected_commit(state, repo);
   if (!commit) return;
   const repo::Oid target = commit->id;
@@ -34,8 +34,12 @@ void move_to_selected(state::State& state, const repo::Repo& repo) {
     state.set_status("move failed: " + head.error());
     return;
   }
-  const auto run = repo::run_git(move_branch_args(*head, branch, target), repo.git_place());
-  report_git_run(state, run, "move failed: ", "moved " + branch + " to " + target.short_hex());
+  const std::vector<std::string> args = move_branch_args(*head, branch, target);
+  const auto run = wait_for(wait, "git " + args.front(), [&](std::stop_token stop) {
+    return repo::run_git(args, repo.git_place(), {}, std::move(stop));
+  });
+  report_git_run(state, run.result, "move failed: ", "moved " + branch + " to " + target.short_hex(),
+                 "move stopped");
 }
 
 }  // namespace
@@ -117,7 +121,7 @@ void Action::execute_move_target_mode(state::State& state, std::size_t loaded_co
   }
 }
 
-void Action::execute_move_confirmation_mode(state::State& state, repo::Repo& repo) const {
+void Action::execute_move_confirmation_mode(state::State& state, repo::Repo& repo, RunWait& wait) const {
   switch (kind) {
     case Escape:
     case Interrupt:
@@ -126,7 +130,7 @@ void Action::execute_move_confirmation_mode(state::State& state, repo::Repo& rep
       return;
     case Confirm:
     case Yank:
-      move_to_selected(state, repo);
+      move_to_selected(state, repo, wait);
       end_move(state);
       return;
     default:

@@ -33,12 +33,35 @@ bool stopped_mid_rebase(const repo::GitFailure& failure, const repo::Repo& repo)
   return failure.started && (failure.stopped_on_conflict() || repo.rebase_in_progress());
 }
 
-std::expected<void, repo::GitFailure> run_continue(const repo::Repo& repo) {
-  // git would otherwise wait in an editor no one sees for the message.
-  return repo::run_git({"rebase", "--continue"}, repo.git_place(), {{"GIT_EDITOR", "true"}});
+std::expected<void, repo::GitFailure> run_continue(const repo::Repo& repo, RunWait& wait) {
+  return wait_for(wait, "git rebase --continue",
+                  [&](std::stop_token stop) {
+                    // git would otherwise wait in an editor no one sees for the message.
+                    return repo::run_git({"rebase", "--continue"}, repo.git_place(), {{"GIT_EDITOR", "true"}},
+                                         std::move(stop));
+                  })
+      .result;
 }
 
-void run_rebase(state::State& state, const repo::Repo& repo) {
+bool stopped_by_user(const std::expected<void, repo::GitFailure>& run) { return !run && run.error().stopped; }
+
+// After a run the user stopped: a rebase git left stopped half-way stays
+// one, for Enter to continue and Esc to abort; otherwise the road ends, and
+// with it the conflict view. The log shows where git got to.
+void after_stopped_run(state::State& state, const repo::Repo& repo, std::string message) {
+  if (repo.rebase_in_progress()) {
+    state.selecting_rebase_branch = false;
+    state.entering_rebase_target = false;
+    state.rebase_in_progress = true;
+  } else {
+    end_rebase(state);
+    state.commit_view.reset();
+  }
+  state.reload_log();
+  state.set_status(std::move(message));
+}
+
+void run_rebase(state::State& state, const repo::Repo& repo, RunWait& wait) {
   const std::string target = state.rebase_onto_input;
   const std::string branch = state.rebase_branch;
   // Both stand where git reads options: a target "-x" would run the branch
@@ -54,7 +77,13 @@ void run_rebase(state::State& state, const repo::Repo& repo) {
   // A branch is given to git by its full name: git would take a tag of the
   // same name first.
   const std::string onto = repo.branch_reference(target).value_or(target);
-  const auto run = repo::run_git({"rebase", onto, branch}, repo.git_place());
+  const auto run = wait_for(wait, "git rebase", [&](std::stop_token stop) {
+                     return repo::run_git({"rebase", onto, branch}, repo.git_place(), {}, std::move(stop));
+                   }).result;
+  if (stopped_by_user(run)) {
+    after_stopped_run(state, repo, "rebase stopped");
+    return;
+  }
   if (run) {
     state.set_status("rebased " + branch + " onto " + target);
     state.reload_log_onto_tip(branch);
@@ -116,7 +145,7 @@ void Action::execute_rebase_branch_selection_mode(state::State& state, const rep
   }
 }
 
-void Action::execute_rebase_target_mode(state::State& state, repo::Repo& repo) const {
+void Action::execute_rebase_target_mode(state::State& state, repo::Repo& repo, RunWait& wait) const {
   if (edit_branch_prompt(*this, state, state.rebase_onto_input, state.entering_rebase_target)) {
     // Backspace on an empty text closed the prompt, and with it the road.
     if (!state.entering_rebase_target) state.rebase_branch.clear();
@@ -134,22 +163,24 @@ void Action::execute_rebase_target_mode(state::State& state, repo::Repo& repo) c
       if (state.rebase_onto_input.empty())
         end_rebase(state);
       else
-        run_rebase(state, repo);
+        run_rebase(state, repo, wait);
       return;
     default:
       return;
   }
 }
 
-void Action::execute_rebase_in_progress_mode(state::State& state, repo::Repo& repo) const {
+void Action::execute_rebase_in_progress_mode(state::State& state, repo::Repo& repo, RunWait& wait) const {
   switch (kind) {
     case Escape:
     case Interrupt:
-      abort_rebase(state, repo);
+      abort_rebase(state, repo, wait);
       return;
     case Confirm: {
-      const auto run = run_continue(repo);
-      if (!run && !run.error().started) {
+      const auto run = run_continue(repo, wait);
+      if (stopped_by_user(run)) {
+        after_stopped_run(state, repo, "rebase --continue stopped");
+      } else if (!run && !run.error().started) {
         state.set_status("rebase --continue failed: " + run.error().message);
       } else if (!run) {
         // Stopped again, on the next commit or the same one: its conflicts
@@ -173,9 +204,13 @@ void Action::execute_rebase_in_progress_mode(state::State& state, repo::Repo& re
   }
 }
 
-void continue_rebase(state::State& state, const repo::Repo& repo) {
+void continue_rebase(state::State& state, const repo::Repo& repo, RunWait& wait) {
   const std::string branch = state.rebase_branch;
-  const auto run = run_continue(repo);
+  const auto run = run_continue(repo, wait);
+  if (stopped_by_user(run)) {
+    after_stopped_run(state, repo, "rebase --continue stopped");
+    return;
+  }
   if (run) {
     end_rebase(state);
     state.commit_view.reset();
@@ -191,16 +226,20 @@ void continue_rebase(state::State& state, const repo::Repo& repo) {
   state.set_status("rebase --continue failed: " + run.error().message);
 }
 
-void abort_rebase(state::State& state, const repo::Repo& repo) {
-  const auto run = repo::run_git({"rebase", "--abort"}, repo.git_place());
+void abort_rebase(state::State& state, const repo::Repo& repo, RunWait& wait) {
+  const auto run = wait_for(wait, "git rebase --abort", [&](std::stop_token stop) {
+                     return repo::run_git({"rebase", "--abort"}, repo.git_place(), {}, std::move(stop));
+                   }).result;
   if (run) {
     end_rebase(state);
     state.set_status("rebase aborted");
   } else {
-    // An abort git refused (an untracked file in the way, say) leaves the
-    // rebase stopped: say so, and stay where Enter continues and Esc tries
-    // again; only a rebase that is gone ends the mode.
-    state.set_status("rebase --abort failed: " + run.error().message);
+    // An abort git refused (an untracked file in the way, say), or one the
+    // user stopped, leaves the rebase stopped: say so, and stay where Enter
+    // continues and Esc tries again; only a rebase that is gone ends the
+    // mode.
+    state.set_status(stopped_by_user(run) ? "rebase --abort stopped"
+                                          : "rebase --abort failed: " + run.error().message);
     if (repo.detect_conflict_context().kind != repo::ConflictKind::Rebase) end_rebase(state);
   }
   state.reload_log();

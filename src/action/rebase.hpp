@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "action/run_wait.hpp"
 #include "repo/repo.hpp"
 #include "state/state.hpp"
 
@@ -18,9 +19,9 @@ namespace action {
 void start_rebase(state::State& state, const repo::Repo& repo);
 
 // c in the conflict view: continues the stopped rebase.
-void continue_rebase(state::State& state, const repo::Repo& repo);
+void continue_rebase(state::State& state, const repo::Repo& repo, RunWait& wait);
 // Aborts the stopped rebase, whatever git makes of it, and ends the road.
-void abort_rebase(state::State& state, const repo::Repo& repo);
+void abort_rebase(state::State& state, const repo::Repo& repo, RunWait& wait);
 // Opens the staging view on the conflicts of a stopped rebase.
 void open_commit_view_for_conflicts(state::State& state, const repo::Repo& repo);
 // Selects the commit the branch points at.

@@ -8,12 +8,14 @@ namespace action {
 
 namespace {
 
-void revert_selected(state::State& state, const repo::Repo& repo) {
+void revert_selected(state::State& state, const repo::Repo& repo, RunWait& wait) {
   const repo::Commit* commit = state::selected_commit(state, repo);
   if (!commit) return;
   const repo::Oid id = commit->id;
-  const auto run = repo::run_git({"revert", "--no-edit", id.hex()}, repo.git_place());
-  report_git_run(state, run, "revert failed: ", "reverted " + id.short_hex());
+  const auto run = wait_for(wait, "git revert", [&](std::stop_token stop) {
+    return repo::run_git({"revert", "--no-edit", id.hex()}, repo.git_place(), {}, std::move(stop));
+  });
+  report_git_run(state, run.result, "revert failed: ", "reverted " + id.short_hex(), "revert stopped");
 }
 
 }  // namespace
@@ -29,14 +31,14 @@ void start_revert(state::State& state, const repo::Repo& repo) {
   state.status_message.reset();
 }
 
-void Action::execute_revert_confirmation_mode(state::State& state, repo::Repo& repo) const {
+void Action::execute_revert_confirmation_mode(state::State& state, repo::Repo& repo, RunWait& wait) const {
   switch (kind) {
     case Escape:
     case Interrupt:
       state.confirming_revert = false;
       return;
     case Confirm:
-      revert_selected(state, repo);
+      revert_selected(state, repo, wait);
       state.confirming_revert = false;
       return;
     default:

@@ -1,7 +1,12 @@
 #include "main/event_loop.hpp"
 
+#include <functional>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "action/action.hpp"
@@ -52,26 +57,6 @@ bool take_loaded_model(Session& s) {
   return changed;
 }
 
-// A key's command. The reload it asks for runs behind the loop, as the
-// watcher's do; its model comes in with the selection on its commit.
-bool execute_key(Session& s, const action::Action& command) {
-  const std::uint64_t version = s.repo.model_version;
-  if (command.execute(s.state, s.repo, s.terminal)) return true;
-  const std::optional<state::LogReload> reload = std::exchange(s.state.log_reload, std::nullopt);
-  if (reload) {
-    const std::uint64_t load = s.loader.request_after_change(s.repo);
-    if (reload->select_tip) s.tip_after_load = TipAfterLoad{std::move(*reload->select_tip), load};
-  }
-  if (reload || s.repo.model_version != version) {
-    // The hotkey panel's work-tree and remote facts too: the command's own
-    // commit or checkout may have changed them.
-    s.state.panel_facts.reset();
-    action::changes_outdated(s.state);
-    (void)action::keep_panel_facts(s.state, s.repo, state::Clock::now());
-  }
-  return false;
-}
-
 // The terminal's size since the last frame, whether a resize event told of it or not (it may
 // have changed while the program was stopped).
 void keep_scrolls_after_resize(Session& s, tui::Size after) {
@@ -90,6 +75,95 @@ void adjust_and_draw(Session& s) {
   action::highlight_details_window(s.state, size);
   action::highlight_staging_window(s.state, size);
   draw(s);
+}
+
+// How a command waits on a git run here: the terminal's keys go on being
+// read, q and Ctrl-c ask the run to stop (q then does what it does, once the
+// run has ended), and the run is named in the status bar once it has taken
+// a second. Other keys are dropped: they were typed at a screen that could
+// not act on them.
+class LoopWait final : public action::RunWait {
+ public:
+  explicit LoopWait(Session& s) : s_(s) {}
+
+  bool run(std::string_view name, const std::function<void(std::stop_token)>& work) override {
+    std::stop_source stop;
+    auto [done, finished] = utils::make_channel<bool>();
+    std::thread worker;
+    try {
+      worker = std::thread([&work, token = stop.get_token(), done = std::move(done)] {
+        work(token);
+        done.send(true);
+      });
+    } catch (const std::system_error&) {
+      tui::fatal("failed to spawn thread");
+    }
+    const auto named_at = state::Clock::now() + RUN_NAMED_AFTER;
+    bool asked = false;
+    while (!finished.recv_for(RUN_KEY_LOOK)) {
+      auto polled = s_.events.poll_event(std::chrono::milliseconds(0));
+      if (!polled) tui::fatal("failed to read from the terminal: " + polled.error());
+      if (*polled) asked |= take(**polled, stop);
+      if (!s_.state.waiting_on && state::Clock::now() >= named_at) {
+        s_.state.waiting_on = std::string(name);
+        adjust_and_draw(s_);
+      }
+    }
+    worker.join();
+    s_.state.waiting_on.reset();
+    return asked;
+  }
+
+  // q typed while a run went on, to act now.
+  std::optional<action::Action> owed;
+
+ private:
+  // True when the event asks the run to stop.
+  bool take(const tui::Event& event, std::stop_source& stop) {
+    if (std::holds_alternative<tui::RedrawEvent>(event)) {
+      // Back from a stop: the shell drew over the screen.
+      (void)s_.terminal.clear();
+      if (s_.state.waiting_on) adjust_and_draw(s_);
+      return false;
+    }
+    if (std::holds_alternative<tui::ResizeEvent>(event)) {
+      if (s_.state.waiting_on) adjust_and_draw(s_);
+      return false;
+    }
+    const std::optional<action::Action> command = from_event(event);
+    if (!command || (command->kind != action::Action::Quit && command->kind != action::Action::Interrupt))
+      return false;
+    if (command->kind == action::Action::Quit) owed = *command;
+    stop.request_stop();
+    return true;
+  }
+
+  Session& s_;
+};
+
+// A key's command. The reload it asks for runs behind the loop, as the
+// watcher's do; its model comes in with the selection on its commit.
+bool execute_key(Session& s, action::Action command) {
+  for (;;) {
+    const std::uint64_t version = s.repo.model_version;
+    LoopWait wait(s);
+    if (command.execute(s.state, s.repo, s.terminal, wait)) return true;
+    const std::optional<state::LogReload> reload = std::exchange(s.state.log_reload, std::nullopt);
+    if (reload) {
+      const std::uint64_t load = s.loader.request_after_change(s.repo);
+      if (reload->select_tip) s.tip_after_load = TipAfterLoad{std::move(*reload->select_tip), load};
+    }
+    if (reload || s.repo.model_version != version) {
+      // The hotkey panel's work-tree and remote facts too: the command's own
+      // commit or checkout may have changed them.
+      s.state.panel_facts.reset();
+      action::changes_outdated(s.state);
+      (void)action::keep_panel_facts(s.state, s.repo, state::Clock::now());
+    }
+    if (!wait.owed) return false;
+    // A q that ended a run does what it does where the user is now.
+    command = *wait.owed;
+  }
 }
 
 // A running push or fetch: its result, nothing yet, or a worker that ended

@@ -3,7 +3,8 @@
 // push and fetch workers sent (the watcher's news reloads the log and an
 // open staging view), waits briefly for the terminal, turns keys into
 // commands, keeps the selection on screen, loads more of the log as the
-// selection nears its end, and redraws.
+// selection nears its end, and redraws. A command that waits on git goes on
+// reading the keys meanwhile: q and Ctrl-c end the run.
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +24,11 @@ namespace app {
 // How long one pass waits for the terminal; it bounds how late a message
 // from another thread is taken.
 inline constexpr std::chrono::milliseconds EVENT_WAIT{100};
+
+// While a command waits on a git run: how often the keys are looked at, and
+// how long the run goes unnamed in the status bar.
+inline constexpr std::chrono::milliseconds RUN_KEY_LOOK{10};
+inline constexpr std::chrono::seconds RUN_NAMED_AFTER{1};
 
 // A branch whose tip the selection goes to once a load has shown it.
 struct TipAfterLoad {

@@ -81,11 +81,13 @@ tui::Row file_list_row(std::size_t index, const repo::WorktreeFile& file, std::s
   return tui::Row{.cells = {Line(Span(utils::decode_lossy(file.path), path_style)), std::move(counts)}};
 }
 
+// The fresh message, or the git run a command waits on with how to stop it.
 void render_toast(tui::Buffer& buffer, tui::Rect area, const state::State& state,
                   state::Clock::time_point now) {
   const state::StatusMessage* message = shown_status_message(state, now);
-  if (message == nullptr || area.height < 2) return;
-  const std::string text = one_row(message->text);
+  if ((message == nullptr && !state.waiting_on) || area.height < 2) return;
+  const std::string text =
+      state.waiting_on ? waiting_text(*state.waiting_on) + "  ctrl-c:stop" : one_row(message->text);
   const int width = static_cast<int>(text.size()) + 4;
   const int x = std::max(0, std::max(0, int{area.width} - width) - 1);
   const tui::Rect toast =

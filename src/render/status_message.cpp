@@ -31,4 +31,6 @@ std::string one_row(std::string_view text) {
   return out;
 }
 
+std::string waiting_text(std::string_view name) { return "running " + one_row(name); }
+
 }  // namespace render

@@ -1,6 +1,7 @@
 #pragma once
-// When a status message is still shown, and the one row it is shown on.
-// Shared by the status bar and the staging view's toast.
+// When a status message is still shown, and the one row it is shown on; the
+// git run a command waits on, as named in its place. Shared by the status
+// bar and the staging view's toast.
 
 #include <chrono>
 #include <string>
@@ -23,5 +24,9 @@ const state::StatusMessage* shown_status_message(const state::State& state, stat
 // blank, and breaks at either end are dropped, so a multi-line message from
 // git or the library reads as one line and right-aligns flush.
 std::string one_row(std::string_view text);
+
+// A git run a command waits on (State.waiting_on), named: "running git
+// revert".
+std::string waiting_text(std::string_view name);
 
 }  // namespace render

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "render/search_counters.hpp"
+#include "render/status_message.hpp"
 #include "utils/utf8_chars.hpp"
 
 namespace render {
@@ -89,7 +90,11 @@ StatusTexts status_texts(const state::State& s, const repo::Repo& repo, const St
                          bool quiet) {
   const repo::Commit* commit = state::selected_commit(s, repo);
   StatusTexts t;
-  if (s.creating_branch) {
+  // Whatever prompt started it, the run is what the keys act on now.
+  if (s.waiting_on) {
+    t.left = Line{Span(waiting_text(*s.waiting_on), fg(Color::Yellow))};
+    t.right = hint("ctrl-c → stop");
+  } else if (s.creating_branch) {
     t.left =
         prompt("create branch: ", s.create_branch_input, Color::Cyan,
                ghost_at(commit, s.create_branch_input, &repo::Repo::new_branch_name_candidates_at, repo));

@@ -140,7 +140,7 @@ std::expected<void, std::string> refuse_if_stopped(git_repository* repo) {
   return {};
 }
 
-std::expected<void, std::string> checkout_commit(const Repo& r, const Oid& id) {
+std::expected<void, std::string> checkout_commit(const Repo& r, const Oid& id, std::stop_token stop) {
   auto repo = open_repository(r.path);
   if (!repo) return std::unexpected(repo.error());
   if (auto idle = refuse_if_stopped(repo->get()); !idle) return idle;
@@ -148,12 +148,13 @@ std::expected<void, std::string> checkout_commit(const Repo& r, const Oid& id) {
   auto commit = find_commit(repo->get(), oid);
   if (!commit) return std::unexpected(commit.error());
   if (checkout_needs_git(repo->get(), commit->get()))
-    return checkout_with_git(repo->get(), commit->get(), std::nullopt);
+    return checkout_with_git(repo->get(), commit->get(), std::nullopt, std::move(stop));
   return checkout_then_move_head(repo->get(), commit->get(), {},
                                  [&] { return git_repository_set_head_detached(repo->get(), &oid); });
 }
 
-std::expected<void, std::string> checkout_local_branch(const Repo& r, const std::string& name) {
+std::expected<void, std::string> checkout_local_branch(const Repo& r, const std::string& name,
+                                                       std::stop_token stop) {
   auto repo = open_repository(r.path);
   if (!repo) return std::unexpected(repo.error());
   if (auto idle = refuse_if_stopped(repo->get()); !idle) return idle;
@@ -165,7 +166,8 @@ std::expected<void, std::string> checkout_local_branch(const Repo& r, const std:
   if (git_reference_peel(&commit_raw, branch->get(), GIT_OBJECT_COMMIT) != 0) return git_failure();
   ObjectPtr commit(commit_raw);
   auto* target = reinterpret_cast<git_commit*>(commit.get());
-  if (checkout_needs_git(repo->get(), target)) return checkout_with_git(repo->get(), target, name);
+  if (checkout_needs_git(repo->get(), target))
+    return checkout_with_git(repo->get(), target, name, std::move(stop));
   const std::string refname = git_reference_name(branch->get());
   return checkout_then_move_head(repo->get(), reinterpret_cast<git_commit*>(commit.get()), refname,
                                  [&] { return git_repository_set_head(repo->get(), refname.c_str()); });
@@ -192,12 +194,13 @@ std::expected<void, std::string> after_checkout(const Repo& repo, std::expected<
 
 }  // namespace
 
-std::expected<void, std::string> Repo::checkout_sha(const Oid& id) const {
-  return after_checkout(*this, checkout_commit(*this, id));
+std::expected<void, std::string> Repo::checkout_sha(const Oid& id, std::stop_token stop) const {
+  return after_checkout(*this, checkout_commit(*this, id, std::move(stop)));
 }
 
-std::expected<void, std::string> Repo::checkout_branch(const std::string& branch_name) const {
-  return after_checkout(*this, checkout_local_branch(*this, branch_name));
+std::expected<void, std::string> Repo::checkout_branch(const std::string& branch_name,
+                                                       std::stop_token stop) const {
+  return after_checkout(*this, checkout_local_branch(*this, branch_name, std::move(stop)));
 }
 
 std::expected<void, std::string> Repo::create_branch(const std::string& branch_name, const Oid& id) {

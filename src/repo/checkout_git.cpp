@@ -92,7 +92,8 @@ std::expected<void, std::string> write_head_versions(git_repository* repo, const
 // The library compares a filtered file's copy unfiltered and may take it
 // for changed: such a file is the user's only when git sees it changed, or
 // when its index entry is not HEAD's.
-void refine_users(git_repository* repo, const GitPlace& place, git_tree* head, CheckoutPlan& plan) {
+void refine_users(git_repository* repo, const GitPlace& place, git_tree* head, CheckoutPlan& plan,
+                  std::stop_token stop) {
   const FilterDrivers drivers = FilterDrivers::read(repo);
   if (drivers.empty()) return;
   std::vector<std::string> filtered;
@@ -107,7 +108,7 @@ void refine_users(git_repository* repo, const GitPlace& place, git_tree* head, C
   }
   git_error_clear();
   if (filtered.empty()) return;
-  const auto changed = git_worktree_changes(place, filtered);
+  const auto changed = git_worktree_changes(place, filtered, std::move(stop));
   if (!changed) return;
   for (const std::string& path : filtered)
     if (!changed->contains(path)) plan.users.erase(path);
@@ -151,7 +152,8 @@ bool checkout_needs_git(git_repository* repo, git_commit* target) {
 }
 
 std::expected<void, std::string> checkout_with_git(git_repository* repo, git_commit* target,
-                                                   const std::optional<std::string>& branch) {
+                                                   const std::optional<std::string>& branch,
+                                                   std::stop_token stop) {
   // git would read such a name as an option.
   if (branch && branch->starts_with('-')) return std::unexpected("invalid branch name '" + *branch + "'");
   const char* workdir_raw = git_repository_workdir(repo);
@@ -166,7 +168,8 @@ std::expected<void, std::string> checkout_with_git(git_repository* repo, git_com
   auto plan = plan_checkout(repo, head.get(), target_tree.get());
   if (!plan) return git_failure();
   const GitPlace place = GitPlace::of(repo);
-  refine_users(repo, place, head.get(), *plan);
+  refine_users(repo, place, head.get(), *plan, stop);
+  if (stop.stop_requested()) return std::unexpected(std::string("stopped"));
   const HeadState head_before = Repo::get_head(repo);
   const Before before = take_stamps(repo, workdir, paths_to_put_back(repo, head.get(), *plan));
 
@@ -177,11 +180,12 @@ std::expected<void, std::string> checkout_with_git(git_repository* repo, git_com
     args.insert(args.end(), {"--detach", to_oid(git_commit_id(target)).hex()});
   }
   args.emplace_back("--");
-  auto run = run_git(args, place);
+  auto run = run_git(args, place, {}, std::move(stop));
   if (run) return {};
   // git ran the post-checkout hook after a checkout that stands: its
   // status is the hook's.
   if (Repo::get_head(repo) != head_before) return {};
+  if (run.error().stopped) return std::unexpected(std::move(run.error().message));
   std::vector<std::string> written;
   for (const auto& [path, stamp] : before.files)
     if (stamp_of(workdir + path) != stamp) written.push_back(path);

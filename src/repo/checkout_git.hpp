@@ -9,6 +9,7 @@
 
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "repo/git_handle.hpp"
@@ -21,8 +22,11 @@ namespace repo {
 bool checkout_needs_git(git_repository* repo, git_commit* target);
 
 // `git checkout BRANCH`, or `git checkout --detach ID` when no branch is
-// given; the target is the commit either names.
+// given; the target is the commit either names. Ended by `stop`, git leaves
+// what it leaves after Ctrl-c (HEAD where it was, the files it had written),
+// and nothing is put back: a put-back would run the same filters again.
 std::expected<void, std::string> checkout_with_git(git_repository* repo, git_commit* target,
-                                                   const std::optional<std::string>& branch);
+                                                   const std::optional<std::string>& branch,
+                                                   std::stop_token stop = {});
 
 }  // namespace repo

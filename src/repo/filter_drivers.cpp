@@ -125,10 +125,12 @@ std::optional<std::string> filter_driver_at(git_repository* repo, const std::str
   return FilterDrivers::read(repo).driver_for(repo, path);
 }
 
-std::optional<HunksByPath> git_worktree_hunks(const GitPlace& place, const std::vector<std::string>& paths) {
+std::optional<HunksByPath> git_worktree_hunks(const GitPlace& place, const std::vector<std::string>& paths,
+                                              std::stop_token stop) {
   if (paths.empty()) return HunksByPath{};
   auto out = run_git_output(
-      diff_args({"--src-prefix=a/", "--dst-prefix=b/", "-U3", "--inter-hunk-context=0"}, paths), place);
+      diff_args({"--src-prefix=a/", "--dst-prefix=b/", "-U3", "--inter-hunk-context=0"}, paths), place, {},
+      std::move(stop));
   if (!out) return std::nullopt;
   const std::set<std::string_view> asked(paths.begin(), paths.end());
   HunksByPath hunks;
@@ -163,10 +165,11 @@ bool git_sees_worktree_change(const GitPlace& place, const std::vector<std::stri
 }
 
 std::optional<std::set<std::string>> git_worktree_changes(const GitPlace& place,
-                                                          const std::vector<std::string>& paths) {
+                                                          const std::vector<std::string>& paths,
+                                                          std::stop_token stop) {
   std::set<std::string> changed;
   if (paths.empty()) return changed;
-  auto out = run_git_output(diff_args({"--name-only", "-z"}, paths), place);
+  auto out = run_git_output(diff_args({"--name-only", "-z"}, paths), place, {}, std::move(stop));
   if (!out) return std::nullopt;
   for (std::size_t pos = 0; pos < out->size();) {
     const std::size_t nul = out->find('\0', pos);
@@ -178,11 +181,11 @@ std::optional<std::set<std::string>> git_worktree_changes(const GitPlace& place,
 }
 
 std::expected<void, std::string> add_with_git(const GitPlace& place, const std::string& path,
-                                              const std::string& driver) {
+                                              const std::string& driver, std::stop_token stop) {
   // Required for this run: a filter that fails then fails the add, the
   // index entry kept, where git would take the work-tree text uncleaned.
-  auto run =
-      run_git({"--literal-pathspecs", "-c", "filter." + driver + ".required=true", "add", "--", path}, place);
+  auto run = run_git({"--literal-pathspecs", "-c", "filter." + driver + ".required=true", "add", "--", path},
+                     place, {}, std::move(stop));
   if (!run) return git_error(run.error());
   return {};
 }

@@ -9,6 +9,7 @@
 #include <expected>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,8 @@ std::optional<std::string> filter_driver_at(git_repository* repo, const std::str
 // git's own diff of the work tree against the index for these paths, as
 // `git diff` shows it, keyed by path. A path git sees unchanged has no key.
 // Absent when git fails or its output cannot be read back.
-std::optional<HunksByPath> git_worktree_hunks(const GitPlace& place, const std::vector<std::string>& paths);
+std::optional<HunksByPath> git_worktree_hunks(const GitPlace& place, const std::vector<std::string>& paths,
+                                              std::stop_token stop = {});
 
 // Whether git sees any of these paths changed in the work tree; true when
 // it cannot tell.
@@ -53,11 +55,12 @@ bool git_sees_worktree_change(const GitPlace& place, const std::vector<std::stri
 // The paths among these that git sees changed in the work tree; absent
 // when git fails.
 std::optional<std::set<std::string>> git_worktree_changes(const GitPlace& place,
-                                                          const std::vector<std::string>& paths);
+                                                          const std::vector<std::string>& paths,
+                                                          std::stop_token stop = {});
 
 // `git add` of exactly this path, whose driver is named. A failing filter
 // fails the add and leaves the index as it was.
 std::expected<void, std::string> add_with_git(const GitPlace& place, const std::string& path,
-                                              const std::string& driver);
+                                              const std::string& driver, std::stop_token stop = {});
 
 }  // namespace repo

@@ -14,12 +14,12 @@ namespace {
 // What `git rev-parse --local-env-vars` lists (git 2.39), plus GIT_NAMESPACE,
 // which libgit2 ignores (git would act on other refs than the ones shown),
 // and the global pathspec switches, which would change what a path argument
-// means.
-constexpr std::array<std::string_view, 20> kScrubbed = {
+// means. The settings git's command line gives (GIT_CONFIG_PARAMETERS,
+// GIT_CONFIG_COUNT) stay: git reads them wherever it is run, and the
+// program reads its own configuration with them.
+constexpr std::array<std::string_view, 18> kScrubbed = {
     "GIT_ALTERNATE_OBJECT_DIRECTORIES",
     "GIT_CONFIG",
-    "GIT_CONFIG_PARAMETERS",
-    "GIT_CONFIG_COUNT",
     "GIT_OBJECT_DIRECTORY",
     "GIT_DIR",
     "GIT_WORK_TREE",

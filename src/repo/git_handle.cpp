@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "repo/config_environment.hpp"
 #include "utils/text.hpp"
 
 namespace repo {
@@ -102,7 +103,12 @@ std::expected<RepoPtr, LibraryError> open_repository_coded(const std::string& pa
   git_repository* raw = nullptr;
   if (const int rc = git_repository_open(&raw, path.c_str()); rc != 0)
     return std::unexpected(LibraryError{rc, last_git_error()});
-  return RepoPtr(raw);
+  RepoPtr repo(raw);
+  // The settings git takes from its environment, which the library would
+  // not see: every setting the program and the library read follows git.
+  if (auto configured = read_configuration_as_git(repo.get()); !configured)
+    return std::unexpected(LibraryError{GIT_ERROR, std::move(configured.error())});
+  return repo;
 }
 
 std::expected<RepoPtr, std::string> open_repository(const std::string& path) {

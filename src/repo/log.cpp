@@ -9,6 +9,7 @@
 #include "repo/git_handle.hpp"
 #include "repo/head_history.hpp"
 #include "repo/log_walk.hpp"
+#include "repo/ownership.hpp"
 #include "repo/repo.hpp"
 #include "utils/text.hpp"
 
@@ -31,11 +32,13 @@ std::string display_name(git_repository* repo) {
 // directories, as "not owned by current user". Told as git tells it, with the
 // directory the library checks (the work tree, or the git directory of a bare
 // repository), so that the command given lets this program open it.
+bool refused_for_owner(const LibraryError& error) {
+  return error.code == GIT_EOWNER ||
+         (error.code == GIT_ENOTFOUND && error.message == "config value 'safe.directory' was not found");
+}
+
 OpenFailure open_failure(const std::string& path, const LibraryError& error) {
-  const bool foreign_owner =
-      error.code == GIT_EOWNER ||
-      (error.code == GIT_ENOTFOUND && error.message == "config value 'safe.directory' was not found");
-  if (!foreign_owner) return OpenFailure{1, "Failed to open repository: " + error.message};
+  if (!refused_for_owner(error)) return OpenFailure{1, "Failed to open repository: " + error.message};
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::canonical(path, ec);
   if (ec) dir = std::filesystem::absolute(path, ec).lexically_normal();
@@ -129,6 +132,11 @@ HeadState Repo::get_head(git_repository* repo) {
 
 std::expected<Repo, OpenFailure> Repo::open(const std::string& path, std::optional<std::uint64_t> limit) {
   auto handle = open_repository_coded(path);
+  // git may trust it through a safe.directory the library cannot see.
+  if (!handle && refused_for_owner(handle.error()) && git_trusts_repository(path)) {
+    stop_library_owner_check();
+    handle = open_repository_coded(path);
+  }
   if (!handle) return std::unexpected(open_failure(path, handle.error()));
   Repo r;
   r.name = display_name(handle->get());

@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -285,7 +286,11 @@ class Repo {
                                                                    const std::string& path);
   // The index entry follows the work-tree entry (a link is staged as a link,
   // dangling or not), or is removed when the entry is gone.
-  std::expected<void, std::string> stage_file(const std::string& path) const;
+  //
+  // Here and below, `stop` ends the git this runs (for a file behind a
+  // filter driver, and to restore a tracked file), and what it started, as
+  // Ctrl-c would: the failure then leaves what git leaves after Ctrl-c.
+  std::expected<void, std::string> stage_file(const std::string& path, std::stop_token stop = {}) const;
   // The index entry goes back to that of HEAD's tree (amend: of the tree of
   // HEAD's first parent), or is removed when that tree has none, as it is
   // before the first commit.
@@ -298,7 +303,8 @@ class Repo {
   // Applies a hunk of the work-tree changes to the index version, keeping
   // the entry's mode. A file the index does not hold is staged whole from
   // the work tree; the last lines of a deleted file stage its deletion.
-  std::expected<WriteResult, std::string> stage_hunk(const std::string& path, const Hunk& hunk) const;
+  std::expected<WriteResult, std::string> stage_hunk(const std::string& path, const Hunk& hunk,
+                                                     std::stop_token stop = {}) const;
   // Takes a hunk of the index changes back out of the index version; in
   // amend mode the hunk is one of the changes against HEAD's first parent.
   // The entry keeps its mode; a path the index does not hold takes the
@@ -313,7 +319,8 @@ class Repo {
   // before the write, and its stat data looked at again right before the
   // removal or before git starts.
   std::expected<WriteResult, std::string> discard_file(const std::string& path, bool untracked,
-                                                       const std::vector<Hunk>& shown) const;
+                                                       const std::vector<Hunk>& shown,
+                                                       std::stop_token stop = {}) const;
   // Takes a hunk of the work-tree changes back out of the work-tree file; a
   // link is replaced by a new link, a deleted file is brought back.
   std::expected<WriteResult, std::string> discard_hunk(const std::string& path, const Hunk& hunk) const;
@@ -359,9 +366,10 @@ class Repo {
   // Checkouts write the commit's tree first, keeping unrelated local
   // changes, and move HEAD only when that worked: a checkout that would
   // overwrite local changes changes nothing. The model is left as it was:
-  // the caller has the log loaded again.
-  std::expected<void, std::string> checkout_sha(const Oid& id) const;
-  std::expected<void, std::string> checkout_branch(const std::string& name) const;
+  // the caller has the log loaded again. A checkout done by git is ended by
+  // `stop` as Ctrl-c ends git's, and leaves what git leaves then.
+  std::expected<void, std::string> checkout_sha(const Oid& id, std::stop_token stop = {}) const;
+  std::expected<void, std::string> checkout_branch(const std::string& name, std::stop_token stop = {}) const;
   // These reload only the branch map.
   std::expected<void, std::string> create_branch(const std::string& name, const Oid& id);
   // Deletes the local branch refs/heads/NAME, and only when its own tip is

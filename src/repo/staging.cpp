@@ -234,7 +234,8 @@ std::expected<std::optional<std::string>, std::string> filter_driver_of(const st
 // Any other hunk of a filtered file is git's, from cleaned text the library
 // cannot make again from the work tree.
 std::expected<WriteResult, std::string> stage_filtered_hunk(const Repo& r, const std::string& file,
-                                                            const Hunk& hunk, const std::string& driver) {
+                                                            const Hunk& hunk, const std::string& driver,
+                                                            std::stop_token stop) {
   auto opened = open_indexed_file(r.path, file);
   if (!opened) return std::unexpected(opened.error());
   if (opened->stored) return std::unexpected(std::string(kFiltered));
@@ -242,7 +243,8 @@ std::expected<WriteResult, std::string> stage_filtered_hunk(const Repo& r, const
   auto work = worktree_entry(r.workdir, file);
   if (!work) return utils::os_failure("failed to read file: ", work.error());
   if (!holds_hunk(untracked_file_hunks(*work).hunks, hunk)) return WriteResult::Changed;
-  if (auto added = add_with_git(r.git_place(), file, driver); !added) return std::unexpected(added.error());
+  if (auto added = add_with_git(r.git_place(), file, driver, std::move(stop)); !added)
+    return std::unexpected(added.error());
   return WriteResult::Written;
 }
 
@@ -258,11 +260,12 @@ git_oid expected_blob_id(git_repository* repo, const std::string& file, const Wo
 // A tracked file's work-tree changes as a load of the lists shows them now:
 // through git for a file behind a filter driver, else from the index entry
 // and the file as read.
-std::expected<std::vector<Hunk>, std::string> worktree_hunks_now(const Repo& r, const std::string& file) {
+std::expected<std::vector<Hunk>, std::string> worktree_hunks_now(const Repo& r, const std::string& file,
+                                                                 std::stop_token stop) {
   auto driver = filter_driver_of(r.path, file);
   if (!driver) return std::unexpected(driver.error());
   if (*driver) {
-    auto by_git = git_worktree_hunks(r.git_place(), {file});
+    auto by_git = git_worktree_hunks(r.git_place(), {file}, std::move(stop));
     if (!by_git) return std::unexpected(std::string("git cannot show the file's changes"));
     auto it = by_git->find(file);
     return it == by_git->end() ? std::vector<Hunk>() : std::move(it->second.hunks);
@@ -313,13 +316,13 @@ std::expected<std::string, std::string> Repo::get_index_content(git_repository* 
   return *committed ? std::move((*committed)->bytes) : std::string();
 }
 
-std::expected<void, std::string> Repo::stage_file(const std::string& file) const {
+std::expected<void, std::string> Repo::stage_file(const std::string& file, std::stop_token stop) const {
   auto handle = open_repository(path);
   if (!handle) return std::unexpected(handle.error());
   // Only git runs the file's filter on its way into the index.
   if (auto driver = filter_driver_at(handle->get(), file)) {
     handle->reset();
-    return add_with_git(git_place(), file, *driver);
+    return add_with_git(git_place(), file, *driver, std::move(stop));
   }
   auto index = LockedIndex::take(handle->get());
   if (!index) return std::unexpected(index.error());
@@ -386,10 +389,11 @@ std::expected<void, std::string> Repo::unstage_file(const std::string& file, boo
   return index->commit();
 }
 
-std::expected<WriteResult, std::string> Repo::stage_hunk(const std::string& file, const Hunk& hunk) const {
+std::expected<WriteResult, std::string> Repo::stage_hunk(const std::string& file, const Hunk& hunk,
+                                                         std::stop_token stop) const {
   auto driver = filter_driver_of(path, file);
   if (!driver) return std::unexpected(driver.error());
-  if (*driver) return stage_filtered_hunk(*this, file, hunk, **driver);
+  if (*driver) return stage_filtered_hunk(*this, file, hunk, **driver, std::move(stop));
   auto opened = lock_indexed_file(path, file);
   if (!opened) return std::unexpected(opened.error());
   git_repository* repo = opened->repo.get();
@@ -488,7 +492,8 @@ std::expected<WriteResult, std::string> Repo::unstage_hunk(const std::string& fi
 }
 
 std::expected<WriteResult, std::string> Repo::discard_file(const std::string& file, bool untracked,
-                                                           const std::vector<Hunk>& shown) const {
+                                                           const std::vector<Hunk>& shown,
+                                                           std::stop_token stop) const {
   auto full = checked_worktree_path(workdir, file);
   if (untracked) {
     // The entry itself: a link goes, not what it points at; a directory is
@@ -512,10 +517,10 @@ std::expected<WriteResult, std::string> Repo::discard_file(const std::string& fi
   // unseen.
   const std::string at = full ? *full : workdir_path(file);
   const FileStamp stamp = file_stamp(at, false);
-  auto now = worktree_hunks_now(*this, file);
+  auto now = worktree_hunks_now(*this, file, stop);
   if (!now) return std::unexpected(now.error());
   if (*now != shown || file_stamp(at, false) != stamp) return WriteResult::Changed;
-  if (auto restored = discard_tracked_file(git_place(), file); !restored)
+  if (auto restored = discard_tracked_file(git_place(), file, std::move(stop)); !restored)
     return std::unexpected(restored.error());
   return WriteResult::Written;
 }

@@ -165,6 +165,9 @@ struct State {
   std::optional<PanelFacts> panel_facts;  // while the hotkey panel is shown
   ChangesKnown changes;
   std::optional<LogReload> log_reload;  // asked for by the last command, for the loop to start
+  // The git run a command waits on, once it has taken a second ("git
+  // revert"): the screen names it, and how to stop it, until it ends.
+  std::optional<std::string> waiting_on;
   // Optional positions.
   std::optional<std::size_t> history_cursor;
   std::optional<std::size_t> saved_selection;

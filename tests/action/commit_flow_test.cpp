@@ -78,6 +78,7 @@ struct Flow : testing::Test {
   std::optional<state::State> state;
   tui::MemoryBackend backend{tui::Size{80, 24}};
   tui::Terminal terminal{backend};
+  action::RunInPlace in_place;
 
   Flow() {
     fs::create_directories(tmp);
@@ -129,7 +130,7 @@ struct Flow : testing::Test {
     state->commit_view = std::move(view);
   }
 
-  void commit(bool amend = false) { action::commit_with_editor(*state, *repo, terminal, amend); }
+  void commit(bool amend = false) { action::commit_with_editor(*state, *repo, terminal, in_place, amend); }
 
   std::string status() const { return state->status_message ? state->status_message->text : "<none>"; }
 };
@@ -548,7 +549,7 @@ TEST_F(Flow, AHeldIndexLockRefusesBeforeTheEditor) {
   open_view();
   write_file(fs::path(git.path()) / ".git" / "index.lock", "");
   const state::CommitViewState before = *state->commit_view;
-  action::Action(action::Action::StageAll).execute(*state, *repo, terminal);
+  action::Action(action::Action::StageAll).execute(*state, *repo, terminal, in_place);
   const std::string refused_stage = status();
   ASSERT_TRUE(refused_stage.starts_with("failed to stage: ")) << refused_stage;
 
@@ -592,7 +593,7 @@ TEST_F(Flow, AmendShowsHeadsMessageAndKeepsTheParents) {
   EXPECT_TRUE(fs::is_empty(tmp));
   // A later Esc leaves the index as the amend made it.
   const std::string index = git.index_listing();
-  action::Action(action::Action::Escape).execute(*state, *repo, terminal);
+  action::Action(action::Action::Escape).execute(*state, *repo, terminal, in_place);
   EXPECT_FALSE(state->commit_view);
   EXPECT_EQ(git.index_listing(), index);
   EXPECT_EQ(git.git({"diff", "--cached", "--stat"}), "");
@@ -789,8 +790,8 @@ TEST_F(Flow, AStoppedAmIsLeftToGitAmContinue) {
     EXPECT_EQ(git.rev_parse("HEAD"), head);
     EXPECT_TRUE(fs::exists(fs::path(git.path()) / ".git" / "rebase-apply" / "applying"));
     ASSERT_TRUE(state->commit_view);
-    action::Action(action::Action::Digit, U'2').execute(*state, *repo, terminal);
-    action::Action(action::Action::StageAll).execute(*state, *repo, terminal);
+    action::Action(action::Action::Digit, U'2').execute(*state, *repo, terminal, in_place);
+    action::Action(action::Action::StageAll).execute(*state, *repo, terminal, in_place);
   }
   EXPECT_EQ(git.git({"status", "--porcelain"}), "M  f.txt\n");
   // git goes on from where it stopped: both patches, as they were written.

@@ -108,7 +108,8 @@ TEST(SearchPrompt, CancelRestoresTheSavedPosition) {
 TEST(SearchPrompt, BackspaceRemovesOneCharacter) {
   Session s(memory_log(20));
   s.press("/");
-  for (char32_t c : {U'a', U'é', U'😀'}) Action(Action::Char, c).execute(s.state, s.repo, s.terminal);
+  for (char32_t c : {U'a', U'é', U'😀'})
+    Action(Action::Char, c).execute(s.state, s.repo, s.terminal, s.in_place);
   EXPECT_EQ(s.state.search_query, "aé😀");
   s.press("<bs>");
   EXPECT_EQ(s.state.search_query, "aé");

@@ -25,17 +25,8 @@ cp "$1" "$(git rev-parse --git-dir)/commit-msg-saw"
 HOOK
 chmod +x "$hooks/pre-commit" "$hooks/commit-msg"
 
-editor="$E2E_WORK/editor"
-cat >"$editor" <<'SCRIPT'
-#!/bin/sh
-# Types the message once; a retry offers it again and is saved as it is.
-n=$(( $(cat "$0.runs" 2>/dev/null || echo 0) + 1 )); echo $n >"$0.runs"
-cp "$1" "$0.seen$n"
-[ $n = 1 ] && printf 'Pass the hooks\n\nTyped only once.\n' >"$1"
-exit 0
-SCRIPT
-chmod +x "$editor"
-export EDITOR="$editor"
+type_message_once 'Pass the hooks\n\nTyped only once.\n'
+editor="$EDITOR"
 
 start_app "$repo"
 wait_for "Staged (1)"

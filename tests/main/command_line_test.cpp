@@ -205,6 +205,92 @@ TEST(Binary, ARepositoryOfAnotherUserIsToldAsGitTellsIt) {
   }
 }
 
+// git's safe.directory given where the library does not look (the files
+// named by GIT_CONFIG_GLOBAL and GIT_CONFIG_SYSTEM, the settings of git's
+// command line, GIT_CONFIG_PARAMETERS as `git -c` sets it for an alias):
+// the program opens a repository another user owns exactly where git does.
+TEST(Binary, ARepositoryOfAnotherUserOpensWhereGitTrustsIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a repository to another user needs root";
+  testing_support::TempDir home;
+  TempRepo t;
+  const std::string id = t.write("f", "1").commit("one");
+  const std::string want = "● " + id.substr(0, 7) + " one\n";
+  const auto chown = utils::run_process({"chown", "-R", "65534", t.path()});
+  ASSERT_TRUE(chown && chown->success());
+  const std::string here = t.path(), elsewhere = home.path() + "/elsewhere";
+  const std::string global = home.path() + "/global", system = home.path() + "/system";
+  testing_support::write_file(global, "[safe]\n\tdirectory = " + here + "\n");
+  testing_support::write_file(system, "[safe]\n\tdirectory = " + here + "\n");
+  using Vars = testing_support::EnvGuard::Vars;
+  struct Case {
+    const char* name;
+    Vars env;
+    bool through_git_alias;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"nothing", {}, false, false},
+      {"GIT_CONFIG_GLOBAL", {{"GIT_CONFIG_GLOBAL", global}}, false, true},
+      {"GIT_CONFIG_SYSTEM",
+       {{"GIT_CONFIG_NOSYSTEM", std::nullopt}, {"GIT_CONFIG_SYSTEM", system}},
+       false,
+       true},
+      {"GIT_CONFIG_NOSYSTEM over GIT_CONFIG_SYSTEM", {{"GIT_CONFIG_SYSTEM", system}}, false, false},
+      {"GIT_CONFIG_COUNT",
+       {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "safe.directory"}, {"GIT_CONFIG_VALUE_0", here}},
+       false,
+       true},
+      {"GIT_CONFIG_COUNT, every directory",
+       {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "safe.directory"}, {"GIT_CONFIG_VALUE_0", "*"}},
+       false,
+       true},
+      {"GIT_CONFIG_COUNT, another directory",
+       {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "safe.directory"}, {"GIT_CONFIG_VALUE_0", elsewhere}},
+       false,
+       false},
+      {"git -c", {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vars vars = {{"HOME", home.path()},
+                 {"XDG_CONFIG_HOME", home.path() + "/.config"},
+                 {"GIT_CONFIG_NOSYSTEM", "1"},
+                 {"GIT_CONFIG_GLOBAL", std::nullopt},
+                 {"GIT_CONFIG_SYSTEM", std::nullopt},
+                 {"GIT_CONFIG_COUNT", std::nullopt},
+                 {"GIT_CONFIG_PARAMETERS", std::nullopt}};
+    vars.insert(vars.end(), c.env.begin(), c.env.end());
+    testing_support::EnvGuard env(vars);
+    // git's answer in the same environment.
+    utils::ProcessOptions in_repo;
+    in_repo.cwd = here;
+    in_repo.unset_env = {"GIT_DIR", "GIT_WORK_TREE"};
+    std::vector<std::string> git_status{"git", "status", "--porcelain"};
+    if (c.through_git_alias) git_status.insert(git_status.begin() + 1, {"-c", "safe.directory=" + here});
+    const auto git = utils::run_process(git_status, in_repo);
+    ASSERT_TRUE(git);
+    ASSERT_EQ(git->success(), c.trusted) << git->err;
+
+    utils::ProcessResult r;
+    if (c.through_git_alias) {
+      const auto run = utils::run_process(
+          {"git", "-c", "safe.directory=" + here, "-c",
+           "alias.tw=!'" + std::string(TARNWICK_BINARY) + "' --debug-graph '" + here + "'", "tw"});
+      ASSERT_TRUE(run);
+      r = *run;
+    } else {
+      r = run_tarnwick({"--debug-graph", here});
+    }
+    if (c.trusted) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.out, want);
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_TRUE(r.err.starts_with("Failed to open repository: detected dubious ownership")) << r.err;
+    }
+  }
+}
+
 TEST(Binary, ClosedPipeEndsWith101) {
   TempRepo t;
   // Enough output to outgrow the pipe after the reader has gone.

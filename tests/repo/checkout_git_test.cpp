@@ -8,9 +8,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
+#include <thread>
 
+#include "repo/git_cli.hpp"
 #include "repo/repo.hpp"
+#include "support/processes.hpp"
 #include "support/repositories.hpp"
 #include "support/temp_repo.hpp"
 #include "work_tree_snapshot.hpp"
@@ -250,6 +254,58 @@ TEST(CheckoutThroughGit, APutBackThatFailsSaysSo) {
   EXPECT_TRUE(done.error().starts_with("checkout failed, and the work tree could not be put back: "))
       << done.error();
   EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
+}
+
+// The smudge of b.dat hangs on the way to "other": a checkout stopped then
+// leaves what git leaves when Ctrl-c ends its own checkout there (HEAD
+// where it was, what it had written), and nothing is put back.
+TEST(CheckoutThroughGit, AStoppedCheckoutLeavesWhatGitLeaves) {
+  TempRepo fixture;
+  fixture.write(".gitattributes", "*.dat filter=stall\n");
+  fixture.write("a.dat", "one\n").write("b.dat", "one b\n").commit("base");
+  fixture.git({"checkout", "-q", "-b", "other"});
+  fixture.write("a.dat", "two\n").write("b.dat", "stall\n").write("c.dat", "new\n").commit("other");
+  fixture.git({"checkout", "-q", "main"});
+  fixture.git({"config", "filter.stall.clean", "cat"});
+  // Run in the work tree: the process ids go to its git directory.
+  fixture.git({"config", "filter.stall.smudge",
+               "text=$(cat); [ \"$text\" = stall ] && { " + testing_support::run_forever(".git") +
+                   "; }; printf '%s\\n' \"$text\""});
+
+  // Stops the run once the smudge hangs in this repository.
+  const auto stop_when_stalled = [](const TempRepo& t, std::stop_source& stop) {
+    return std::thread([&t, &stop] {
+      testing_support::written_pid(t.file_path(".git/child"));
+      stop.request_stop();
+    });
+  };
+  TempRepo ours(false), oracle(false);
+  copy_repo(fixture, ours);
+  copy_repo(fixture, oracle);
+  std::stop_source ours_stop, oracle_stop;
+  std::thread asker = stop_when_stalled(ours, ours_stop);
+  Repo r = open_repo(ours.path());
+  auto done = r.checkout_branch("other", ours_stop.get_token());
+  asker.join();
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "stopped");  // no put-back tried, through the same filter
+  asker = stop_when_stalled(oracle, oracle_stop);
+  auto by_git =
+      repo::run_git({"checkout", "-q", "other"}, repo::GitPlace(oracle.path() + "/.git", oracle.path()), {},
+                    oracle_stop.get_token());
+  asker.join();
+  ASSERT_FALSE(by_git);
+  ASSERT_TRUE(by_git.error().stopped);
+
+  for (TempRepo* t : {&ours, &oracle}) {
+    EXPECT_TRUE(testing_support::process_ends(testing_support::written_pid(t->file_path(".git/child"))));
+    EXPECT_TRUE(testing_support::process_ends(testing_support::written_pid(t->file_path(".git/started"))));
+    fs::remove(t->file_path(".git/child"));
+    fs::remove(t->file_path(".git/started"));
+  }
+  EXPECT_EQ(snapshot(ours), snapshot(oracle));
+  EXPECT_EQ(r.read_head(), HeadState(HeadBranch{"main"}));
+  EXPECT_EQ(ours.read("a.dat"), "two\n");  // written before the stop, as git leaves it
 }
 
 }  // namespace

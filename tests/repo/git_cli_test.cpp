@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stop_token>
 #include <thread>
@@ -207,9 +208,11 @@ TEST(GitRunner, ScrubsEveryVariableGitCallsLocal) {
   std::istringstream lines(r.out);
   const auto scrubbed = repo::scrubbed_git_variables();
   int count = 0;
+  // The command line's settings are passed on, as git reads them everywhere.
+  const std::set<std::string> kept = {"GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT"};
   for (std::string name; std::getline(lines, name);) {
     ++count;
-    EXPECT_NE(std::ranges::find(scrubbed, name), scrubbed.end()) << name;
+    EXPECT_EQ(std::ranges::find(scrubbed, name) != scrubbed.end(), !kept.contains(name)) << name;
   }
   EXPECT_GT(count, 10);
   for (const char* name : {"GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS"})

@@ -39,6 +39,14 @@ using testing_support::TempRepo;
 using testing_support::write_file;
 using testing_support::written;
 
+// The two writes of a work-tree hunk, alike.
+using HunkWrite = std::expected<repo::WriteResult, std::string> (*)(const Repo&, const std::string&,
+                                                                    const Hunk&);
+constexpr HunkWrite kHunkWrites[] = {
+    [](const Repo& r, const std::string& path, const Hunk& h) { return r.stage_hunk(path, h); },
+    [](const Repo& r, const std::string& path, const Hunk& h) { return r.discard_hunk(path, h); },
+};
+
 // ---- Work-tree entries ----
 
 struct Version {
@@ -434,8 +442,8 @@ TEST_F(Corpus, LegitimateDifferencesStillKeepTheFilesWhole) {
   ASSERT_TRUE(changed);
   ASSERT_FALSE(changed->unstaged_hunks.empty());
   for (const Hunk& h : changed->unstaged_hunks) {
-    for (auto op : {&Repo::stage_hunk, &Repo::discard_hunk}) {
-      auto o = run("typechange", ours([&](const Repo& r) { return written((r.*op)("typechange", h)); }));
+    for (const auto& op : kHunkWrites) {
+      auto o = run("typechange", ours([&](const Repo& r) { return written(op(r, "typechange", h)); }));
       EXPECT_FALSE(o.ok);
       EXPECT_EQ(last_error_, "file type changed; act on the whole file");
       EXPECT_EQ(o.index, before.index);
@@ -456,8 +464,8 @@ TEST_F(Corpus, LegitimateDifferencesStillKeepTheFilesWhole) {
     SCOPED_TRACE(path);
     const Hunk h = unstaged_hunk(path, 0);
     const Outcome unchanged = outcome(true, path);
-    for (auto op : {&Repo::stage_hunk, &Repo::discard_hunk}) {
-      auto o = run(path, ours([&](const Repo& r) { return written((r.*op)(path, h)); }));
+    for (const auto& op : kHunkWrites) {
+      auto o = run(path, ours([&](const Repo& r) { return written(op(r, path, h)); }));
       EXPECT_FALSE(o.ok);
       EXPECT_EQ(o.index, unchanged.index);
       EXPECT_EQ(o.entry, unchanged.entry);

@@ -73,14 +73,14 @@ struct Session {
   // make it behind the keys that follow.
   bool press(std::string_view text) {
     for (const action::Action& a : keys(text)) {
-      if (a.execute(state, repo, terminal)) return true;
+      if (a.execute(state, repo, terminal, in_place)) return true;
       reload_as_asked();
     }
     return false;
   }
   // One character typed, whatever it is.
   bool type(char32_t c) {
-    const bool quit = app::from_key(tui::KeyEvent::character(c)).execute(state, repo, terminal);
+    const bool quit = app::from_key(tui::KeyEvent::character(c)).execute(state, repo, terminal, in_place);
     reload_as_asked();
     return quit;
   }
@@ -112,6 +112,8 @@ struct Session {
   tui::MemoryBackend backend;
   tui::Terminal terminal{backend};
   state::State state;
+  // Keys go straight to their handlers here, so a git run is waited on in place.
+  action::RunInPlace in_place;
 };
 
 }  // namespace testing_support

@@ -173,6 +173,22 @@ expect_taken_back() {
   tty_raw || fail "the terminal is not raw after fg: $(stty -F "$E2E_TTY" -a)"
 }
 
+# An editor that types the message (printf's format) in its first run only,
+# so that a retry saves what it is offered; each run's file is kept as
+# $editor.seenN. Exported as EDITOR; its path is $E2E_WORK/editor.
+type_message_once() {
+  local editor="$E2E_WORK/editor"
+  cat >"$editor" <<SCRIPT
+#!/bin/sh
+n=\$(( \$(cat "\$0.runs" 2>/dev/null || echo 0) + 1 )); echo \$n >"\$0.runs"
+cp "\$1" "\$0.seen\$n"
+[ \$n = 1 ] && printf '$1' >"\$1"
+exit 0
+SCRIPT
+  chmod +x "$editor"
+  export EDITOR="$editor"
+}
+
 pane() { tm capture-pane -p -t "$E2E_SESSION"; }
 
 # Waits until the pane shows the text (a fixed string), by default for 5 seconds.
