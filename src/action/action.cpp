@@ -28,7 +28,7 @@ bool Action::execute(state::State& state, repo::Repo& repo, tui::Terminal& termi
   const Mode mode = state::mode_of(state);
   // The staging view has Ctrl-h/j/k/l for its own lists.
   if (const auto direction = pane_direction(kind); direction && mode != Mode::CommitView) {
-    select_tmux_pane(*direction);
+    (void)wait.run("tmux select-pane", [&](std::stop_token stop) { select_tmux_pane(*direction, stop); });
     return false;
   }
   switch (mode) {

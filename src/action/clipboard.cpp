@@ -18,16 +18,18 @@ const std::array<std::vector<std::string>, 4> CLIPBOARD_PROGRAMS = {{
 
 }  // namespace
 
-Clipboard copy_to_clipboard(const std::string& text) {
+Clipboard copy_to_clipboard(const std::string& text, std::stop_token stop) {
   utils::ProcessOptions options;
   options.input = text;
   // These programs leave a process behind that keeps the selection and
   // would hold captured pipes open: wait for the program itself only.
   options.discard_output = true;
+  options.stop = std::move(stop);
   bool any_ran = false;
   for (const auto& program : CLIPBOARD_PROGRAMS) {
     const auto run = utils::run_process(program, options);
     if (!run) continue;
+    if (run->stopped) return Clipboard::Stopped;
     // xclip without a display starts and fails: nothing was copied.
     if (run->success()) return Clipboard::Copied;
     any_ran = true;

@@ -76,10 +76,13 @@ void open_amend_view(state::State& state, const repo::Repo& repo) {
   state.set_status("amending HEAD — edit staging, c to commit, esc to cancel");
 }
 
-void copy_commit_id(state::State& state, const repo::Repo& repo) {
+void copy_commit_id(state::State& state, const repo::Repo& repo, RunWait& wait) {
   const repo::Commit* commit = state::selected_commit(state, repo);
   if (!commit) return;
-  switch (copy_to_clipboard(commit->id.hex())) {
+  const std::string id = commit->id.hex();
+  switch (wait_for(wait, "the clipboard program", [&](std::stop_token stop) {
+            return copy_to_clipboard(id, std::move(stop));
+          }).result) {
     case Clipboard::Copied:
       state.set_status("copied " + commit->id.short_hex());
       return;
@@ -87,6 +90,9 @@ void copy_commit_id(state::State& state, const repo::Repo& repo) {
       state.set_status("failed to copy " + commit->id.short_hex());
       return;
     case Clipboard::NoProgram:
+      return;
+    case Clipboard::Stopped:
+      state.set_status("copy stopped");
       return;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "action/run_wait.hpp"
 #include "repo/repo.hpp"
 #include "state/state.hpp"
 
@@ -25,7 +26,7 @@ void open_staging_view(state::State& state, const repo::Repo& repo);
 // selected and has exactly one parent.
 void open_amend_view(state::State& state, const repo::Repo& repo);
 // y: the selected commit's id to the clipboard.
-void copy_commit_id(state::State& state, const repo::Repo& repo);
+void copy_commit_id(state::State& state, const repo::Repo& repo, RunWait& wait);
 // o: the selected commit's page on the service hosting "origin".
 void open_commit_page(state::State& state, const repo::Repo& repo);
 // f: fetches every remote in the background, one fetch at a time.

@@ -164,7 +164,7 @@ bool Action::execute_normal_mode(state::State& state, repo::Repo& repo, tui::Ter
       open_staging_view(state, repo);
       break;
     case Yank:
-      copy_commit_id(state, repo);
+      copy_commit_id(state, repo, wait);
       break;
     case Open:
       open_commit_page(state, repo);

@@ -78,10 +78,9 @@ void adjust_and_draw(Session& s) {
 }
 
 // How a command waits on a git run here: the terminal's keys go on being
-// read, q and Ctrl-c ask the run to stop (q then does what it does, once the
-// run has ended), and the run is named in the status bar once it has taken
-// a second. Other keys are dropped: they were typed at a screen that could
-// not act on them.
+// read, q and Ctrl-c ask the run to stop, and the run is named in the status
+// bar once it has taken a second. Every key but Ctrl-c, q included, acts
+// once the run has ended, in the order typed, as keys typed ahead do.
 class LoopWait final : public action::RunWait {
  public:
   explicit LoopWait(Session& s) : s_(s) {}
@@ -114,9 +113,6 @@ class LoopWait final : public action::RunWait {
     return asked;
   }
 
-  // q typed while a run went on, to act now.
-  std::optional<action::Action> owed;
-
  private:
   // True when the event asks the run to stop.
   bool take(const tui::Event& event, std::stop_source& stop) {
@@ -131,11 +127,11 @@ class LoopWait final : public action::RunWait {
       return false;
     }
     const std::optional<action::Action> command = from_event(event);
-    if (!command || (command->kind != action::Action::Quit && command->kind != action::Action::Interrupt))
-      return false;
-    if (command->kind == action::Action::Quit) owed = *command;
-    stop.request_stop();
-    return true;
+    const bool stops =
+        command && (command->kind == action::Action::Quit || command->kind == action::Action::Interrupt);
+    if (!command || command->kind != action::Action::Interrupt) s_.typed_ahead.push_back(event);
+    if (stops) stop.request_stop();
+    return stops;
   }
 
   Session& s_;
@@ -143,27 +139,23 @@ class LoopWait final : public action::RunWait {
 
 // A key's command. The reload it asks for runs behind the loop, as the
 // watcher's do; its model comes in with the selection on its commit.
-bool execute_key(Session& s, action::Action command) {
-  for (;;) {
-    const std::uint64_t version = s.repo.model_version;
-    LoopWait wait(s);
-    if (command.execute(s.state, s.repo, s.terminal, wait)) return true;
-    const std::optional<state::LogReload> reload = std::exchange(s.state.log_reload, std::nullopt);
-    if (reload) {
-      const std::uint64_t load = s.loader.request_after_change(s.repo);
-      if (reload->select_tip) s.tip_after_load = TipAfterLoad{std::move(*reload->select_tip), load};
-    }
-    if (reload || s.repo.model_version != version) {
-      // The hotkey panel's work-tree and remote facts too: the command's own
-      // commit or checkout may have changed them.
-      s.state.panel_facts.reset();
-      action::changes_outdated(s.state);
-      (void)action::keep_panel_facts(s.state, s.repo, state::Clock::now());
-    }
-    if (!wait.owed) return false;
-    // A q that ended a run does what it does where the user is now.
-    command = *wait.owed;
+bool execute_key(Session& s, const action::Action& command) {
+  const std::uint64_t version = s.repo.model_version;
+  LoopWait wait(s);
+  if (command.execute(s.state, s.repo, s.terminal, wait)) return true;
+  const std::optional<state::LogReload> reload = std::exchange(s.state.log_reload, std::nullopt);
+  if (reload) {
+    const std::uint64_t load = s.loader.request_after_change(s.repo);
+    if (reload->select_tip) s.tip_after_load = TipAfterLoad{std::move(*reload->select_tip), load};
   }
+  if (reload || s.repo.model_version != version) {
+    // The hotkey panel's work-tree and remote facts too: the command's own
+    // commit or checkout may have changed them.
+    s.state.panel_facts.reset();
+    action::changes_outdated(s.state);
+    (void)action::keep_panel_facts(s.state, s.repo, state::Clock::now());
+  }
+  return false;
 }
 
 // A running push or fetch: its result, nothing yet, or a worker that ended
@@ -252,7 +244,14 @@ Pass run_pass(Session& s, std::chrono::milliseconds wait) {
   if (reloaded) s.state.panel_facts.reset();
   changed |= action::keep_panel_facts(s.state, s.repo, state::Clock::now());
 
-  auto polled = s.events.poll_event(wait);
+  // Keys typed while a command waited on git come first, one a pass.
+  std::expected<std::optional<tui::Event>, std::string> polled;
+  if (s.typed_ahead.empty()) {
+    polled = s.events.poll_event(wait);
+  } else {
+    polled = std::optional<tui::Event>(std::move(s.typed_ahead.front()));
+    s.typed_ahead.pop_front();
+  }
   if (!polled) tui::fatal("failed to read from the terminal: " + polled.error());
   if (!*polled) {
     if (!changed) return Pass::Idle;

@@ -4,10 +4,12 @@
 // open staging view), waits briefly for the terminal, turns keys into
 // commands, keeps the selection on screen, loads more of the log as the
 // selection nears its end, and redraws. A command that waits on git goes on
-// reading the keys meanwhile: q and Ctrl-c end the run.
+// reading the keys meanwhile: q and Ctrl-c end the run, and the keys but
+// Ctrl-c act once it has ended.
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -50,6 +52,9 @@ struct Session {
   // the user saw.
   bool staging_reload_owed = false;
   std::optional<TipAfterLoad> tip_after_load = std::nullopt;
+  // Read while a command waited on git (q among them, which also ended the
+  // run), for the passes after it.
+  std::deque<tui::Event> typed_ahead = {};
 };
 
 // Opens the staging view when the work tree or the index has changes,

@@ -1,9 +1,11 @@
 // A command's git run that hangs (a hook, a filter), waited on by the real
 // loop over a terminal in memory: the run is named once it has taken a
 // second, q and Ctrl-c end it and what it started, and the program goes on
-// or does what q does where the user is.
+// or does what q does where the user is; the keys typed meanwhile act after
+// it, in order.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <deque>
@@ -13,6 +15,7 @@
 #include <utility>
 
 #include "main/event_loop.hpp"
+#include "support/fake_programs.hpp"
 #include "support/loop_session.hpp"
 #include "support/processes.hpp"
 #include "support/repositories.hpp"
@@ -75,10 +78,11 @@ struct Session : testing_support::LoopSession {
   bool shows(std::string_view text) const {
     return testing_support::screen_text(terminal.last_frame()).find(text) != std::string::npos;
   }
-  // Passes until every key is taken, or the program quits.
+  // Passes until every key is taken and has acted, or the program quits.
   Pass take_keys() {
     Pass pass = Pass::Idle;
-    while (!keys.empty() && pass != Pass::Quit) pass = app::run_pass(waits, std::chrono::milliseconds(0));
+    while ((!keys.empty() || !waits.typed_ahead.empty()) && pass != Pass::Quit)
+      pass = app::run_pass(waits, std::chrono::milliseconds(0));
     return pass;
   }
 };
@@ -110,7 +114,7 @@ TEST(RunWait, AKeyEndsAHangingRevertAndWhatItStarted) {
     app::show_first_frame(s.waits);
     s.keys.add(KeyEvent::character(U'R'));
     s.keys.add(KeyEvent::key(tui::KeyCode::Enter));
-    // Typed at a screen that cannot act on it: dropped.
+    // Typed while git runs: it moves the selection once the run has ended.
     s.keys.add(KeyEvent::character(U'j'), [&] { return std::filesystem::exists(hook.path() + "/child"); });
     s.keys.add(c.key, [&] { return s.shows("running git revert") && s.shows("ctrl-c → stop"); });
     EXPECT_EQ(s.take_keys(), c.quits ? Pass::Quit : Pass::Drew);
@@ -121,7 +125,7 @@ TEST(RunWait, AKeyEndsAHangingRevertAndWhatItStarted) {
     EXPECT_FALSE(std::filesystem::exists(t.path() + "/.git/index.lock"));
     EXPECT_FALSE(s.state.waiting_on);
     EXPECT_FALSE(s.state.confirming_revert);
-    EXPECT_EQ(s.state.selected, 0u);
+    EXPECT_EQ(s.state.selected, 1u);
     if (!c.quits) {
       EXPECT_EQ(s.status(), "revert stopped");
       EXPECT_FALSE(s.shows("running git revert"));
@@ -158,6 +162,30 @@ TEST(RunWait, AKeyEndsAHangingDiscardAndTheViewTakesIt) {
     EXPECT_EQ(s.status(), "discard stopped");
     EXPECT_EQ(s.state.commit_view.has_value(), !c.quits);
   }
+}
+
+// y, whose clipboard program hangs after it has left a process keeping the
+// selection: Ctrl-c ends the program alone, no other is tried, and the
+// selection's keeper is the user's and stays.
+TEST(RunWait, AHangingClipboardProgramEndsAloneItsSelectionKept) {
+  TempRepo t;
+  t.write("a.txt", "one\n").commit("one");
+  Session s(open_repo(t));
+  testing_support::FakePrograms programs;
+  programs.add(
+      "xclip",
+      "cat > \"$LOG\"; sleep 1000 & echo $! > \"$LOG.kept\"; echo $$ > \"$LOG.pid\"; exec sleep 1000");
+  programs.add_recorder("xsel", 0);
+  app::show_first_frame(s.waits);
+  s.keys.add(KeyEvent::character(U'y'));
+  s.keys.add(kCtrlC, [&] { return s.shows("running the clipboard program"); });
+  EXPECT_EQ(s.take_keys(), Pass::Drew);
+  EXPECT_EQ(s.status(), "copy stopped");
+  EXPECT_TRUE(process_ends(written_pid(programs.log_path("xclip") + ".pid")));
+  const pid_t kept = written_pid(programs.log_path("xclip") + ".kept");
+  EXPECT_FALSE(testing_support::process_over(kept));
+  EXPECT_FALSE(programs.ran("xsel"));
+  ::kill(kept, SIGKILL);
 }
 
 }  // namespace
