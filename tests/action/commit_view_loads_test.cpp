@@ -4,61 +4,21 @@
 // what the file still holds, and only the files the screen shows are read.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "commit_view_fixture.hpp"
-#include "support/fake_programs.hpp"
+#include "support/gated_listing.hpp"
 #include "support/text.hpp"
 #include "support/wait.hpp"
 
 namespace {
 
 using app_testing::ViewRun;
+using testing_support::GatedListing;
 using testing_support::numbered;
-using testing_support::read_file;
 using testing_support::wait_until;
-
-// git first on PATH, whose listings of the work tree (git status, or
-// git ls-files for untracked files) wait at a gate, as on storage where
-// every call takes its time: each writes its process id, waits until the
-// gate opens (at most 5 seconds), notes that it went through, and goes on
-// as git.
-struct GatedListing {
-  testing_support::FakePrograms programs{testing_support::FakePrograms::BeforeSystem};
-  std::string gate = programs.dir() + "/open";
-  GatedListing() {
-    programs.add("git",
-                 "case \"$1 $2\" in\n"
-                 "  *' status' | 'ls-files '*)\n"
-                 "    echo $$ >> \"$LOG.pids\"\n"
-                 "    i=0; while [ ! -e '" +
-                     gate +
-                     "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
-                     "    echo through >> \"$LOG\";;\n"
-                     "esac\n"
-                     "exec git \"$@\"");
-  }
-  void open() { testing_support::write_file(gate, ""); }
-  void close() { std::filesystem::remove(gate); }
-  // How many listings have started, and gone through the gate.
-  std::size_t started() const { return pids().size(); }
-  std::size_t went_through() const { return testing_support::lines_of(programs.log("git")).size(); }
-  // Whether every listing started has ended.
-  bool all_ended() const {
-    for (const std::string& pid : pids())
-      if (::kill(std::stoi(pid), 0) == 0) return false;
-    return true;
-  }
-
- private:
-  std::vector<std::string> pids() const {
-    return testing_support::lines_of(read_file(programs.log_path("git") + ".pids"));
-  }
-};
 
 // Tab opens the view at once while its lists load; each of the view's
 // closing keys then closes it at once, and the git listing the work tree is

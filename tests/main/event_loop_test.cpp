@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,12 +19,14 @@
 #include "support/env_guard.hpp"
 #include "support/fake_programs.hpp"
 #include "support/frames.hpp"
+#include "support/gated_listing.hpp"
 #include "support/loop_session.hpp"
 #include "support/program_git.hpp"
 #include "support/repositories.hpp"
 #include "support/screen.hpp"
 #include "support/temp_repo.hpp"
 #include "support/text.hpp"
+#include "support/wait.hpp"
 #include "support/worktree_files.hpp"
 #include "tui/fatal.hpp"
 #include "tui/memory_backend.hpp"
@@ -138,6 +142,47 @@ TEST(EventLoop, StartsWithWhyTheStatusCannotBeRead) {
 }
 
 tui::Event ctrl(char32_t c) { return KeyEvent::character(c, tui::KeyModifiers::CONTROL); }
+
+// Keys typed once git has begun listing the work tree, as a user types them
+// on the blank screen; nothing before.
+class TypedOnceListing final : public tui::EventSource {
+ public:
+  TypedOnceListing(const testing_support::GatedListing& listing, std::deque<tui::Event> keys)
+      : listing_(listing), keys_(std::move(keys)) {}
+  std::expected<std::optional<tui::Event>, std::string> poll_event(std::chrono::milliseconds) override {
+    if (keys_.empty() || listing_.started() == 0) return std::optional<tui::Event>{};
+    tui::Event e = keys_.front();
+    keys_.pop_front();
+    return std::optional<tui::Event>{e};
+  }
+
+ private:
+  const testing_support::GatedListing& listing_;
+  std::deque<tui::Event> keys_;
+};
+
+// While the look for changes that decides the first view waits on git (a
+// filter that never ends, a slow disk), q and Ctrl-c quit at once, another
+// key typed first waiting for the first view, and the git it runs is ended,
+// not waited for: the listing never goes through its gate, which would let
+// it through after five seconds.
+TEST(EventLoop, QAndCtrlCQuitWhileTheLookForChangesWaits) {
+  for (const tui::Event& quit : {key(U'q'), ctrl(U'c')}) {
+    SCOPED_TRACE(testing::PrintToString(quit));
+    TempRepo t;
+    t.write("a.txt", "a\n").commit("base");
+    t.write("a.txt", "b\n");
+    testing_support::GatedListing listing;
+    LoopSession run(open_repo(t), kScreen);
+    TypedOnceListing typed(listing, {key(U'j'), quit});
+    app::Session session{run.state, run.repo, run.terminal, typed, run.watcher};
+    EXPECT_EQ(app::show_first_frame(session), Pass::Quit);
+    EXPECT_FALSE(run.state.commit_view);
+    EXPECT_EQ(listing.started(), 1u);
+    EXPECT_TRUE(testing_support::wait_until([&] { return listing.all_ended(); }, 3s));
+    EXPECT_EQ(listing.went_through(), 0u);
+  }
+}
 
 // a.txt, b.txt and d.txt with one change each, c.txt with two far apart.
 void four_changed_files(TempRepo& t) {
