@@ -11,8 +11,9 @@
 #   while the lists load again behind S, and while Tab opens the view and
 #   Esc backs out of its load;
 # - over 200,000 files of which 20,000 are modified (with BENCH_MILLION=1
-#   the million-file tree): the keys' waits the same way, S beside tig's u,
-#   and c beside git commit plus one git status.
+#   the million-file tree): the first frame and memory as above, the keys'
+#   waits the same way, S beside tig's u, and c beside git commit plus one
+#   git status.
 . "$BENCH_LIB"
 
 work=$BENCH_OUT/staging-view-trees
@@ -84,7 +85,8 @@ keys_and_writes() {
   bench_ratio "S / tig's u (goal: at most 1)" stage tig_u
   git -C "$dir" add d0/f0.txt
   bench_command_wait commit "c, until it says committed" Unstaged c "committed successfully" -- \
-    env EDITOR="$editor" "$BENCH_BIN" "$dir" || exit 1
+    env EDITOR="$editor" GIT_AUTHOR_NAME=Bench GIT_AUTHOR_EMAIL=bench@example.com GIT_COMMITTER_NAME=Bench \
+    GIT_COMMITTER_EMAIL=bench@example.com "$BENCH_BIN" "$dir" || exit 1
   bench_measure git_commit "git commit (of nothing new)" git -C "$dir" -c user.name=Bench \
     -c user.email=bench@example.com commit -q --allow-empty -m again || exit 1
   bench_measure git_status "git status -uall" git -C "$dir" status -uall || exit 1
@@ -128,6 +130,7 @@ if [[ ${BENCH_MILLION:-0} == 1 ]]; then
 else
   large=$work/large
   make_tree "$large" 2000 100 10
+  first_frame_beside_peers "first frame over 200,000 files, 20,000 modified" "$large"
   keys_and_writes "200,000 files, 20,000 modified: the keys, S and c (BENCH_MILLION=1 for 1,000,000)" "$large"
   rm -rf "$large"
 fi
