@@ -178,7 +178,11 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
     state.unsent_commit_message = *message;
     return;
   }
+  // The log then follows HEAD from the commit it stood on, if that was the
+  // one selected.
   const std::optional<repo::Oid> head_before = repo.head_commit_id();
+  const repo::Commit* selected = state::selected_commit(state, repo);
+  const bool head_selected = selected && head_before && selected->id == *head_before;
   auto made = make_commit(repo, dir, *message, amend, head_before, wait);
   if (!made.result) {
     state.unsent_commit_message = *message;
@@ -187,7 +191,10 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
   }
   state.unsent_commit_message.reset();
 
-  state.reload_log();
+  if (head_selected)
+    state.reload_log_onto_commit(*made.result);
+  else
+    state.reload_log();
   if (state.commit_view) {
     // The amend is made: a later Esc has nothing to put back.
     state.commit_view->amending = false;
