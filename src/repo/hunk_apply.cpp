@@ -10,31 +10,23 @@
 namespace repo {
 namespace {
 
-// One line of the text: what is compared, and the ending written after it
-// (empty for a last line without a line feed).
+// One line of the text: the bytes before its line feed (a CR before it is
+// part of the line), and the ending written after it (empty for a last line
+// without a line feed).
 struct TextLine {
-  std::string_view raw;   // the bytes before the line feed
-  std::string_view body;  // raw, less the CR of a CRLF ending when those are loose
+  std::string_view body;
   std::string_view ending;
 };
 
-// The lines between line feeds, split by the work tree's line rule; the CR
-// of a CRLF ending belongs to the line unless those are loose.
-std::vector<TextLine> text_lines(std::string_view text, bool loose_cr) {
+// The lines between line feeds.
+std::vector<TextLine> text_lines(std::string_view text) {
   std::vector<TextLine> lines;
   for (const FileLine& split : split_file_lines(text)) {
     const std::string_view whole = text.substr(split.begin, split.end - split.begin);
-    TextLine line;
-    line.raw = whole.ends_with('\n') ? whole.substr(0, whole.size() - 1) : whole;
-    line.body = loose_cr ? split.text : line.raw;
-    line.ending = whole.substr(line.body.size());
-    lines.push_back(line);
+    const std::string_view body = whole.ends_with('\n') ? whole.substr(0, whole.size() - 1) : whole;
+    lines.push_back({body, whole.substr(body.size())});
   }
   return lines;
-}
-
-bool same_line(const TextLine& line, std::string_view hunk_text) {
-  return line.body == hunk_text || line.raw == hunk_text;
 }
 
 struct Piece {
@@ -42,26 +34,29 @@ struct Piece {
   std::string_view ending;
 };
 
-std::string join(std::vector<Piece>& pieces, bool final_lf, std::string_view added) {
+constexpr std::string_view kLineFeed = "\n";
+
+std::string join(std::vector<Piece>& pieces, bool final_lf) {
   if (!pieces.empty()) {
     Piece& last = pieces.back();
-    last.ending = !final_lf ? std::string_view() : last.ending.empty() ? added : last.ending;
+    last.ending = !final_lf ? std::string_view() : last.ending.empty() ? kLineFeed : last.ending;
   }
   std::size_t size = 0;
-  for (const auto& p : pieces) size += p.text.size() + std::max<std::size_t>(p.ending.size(), added.size());
+  for (const auto& p : pieces) size += p.text.size() + std::max<std::size_t>(p.ending.size(), 1);
   std::string out;
   out.reserve(size);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     out += pieces[i].text;
     // A line that was last without a line feed and now has lines after it.
-    out += pieces[i].ending.empty() && i + 1 < pieces.size() ? added : pieces[i].ending;
+    out += pieces[i].ending.empty() && i + 1 < pieces.size() ? kLineFeed : pieces[i].ending;
   }
   return out;
 }
 
-std::expected<std::string, std::string> apply(std::string_view content, const Hunk& hunk, bool loose_cr,
-                                              std::string_view added) {
-  const auto file = text_lines(content, loose_cr);
+}  // namespace
+
+std::expected<std::string, std::string> apply_hunk_to_content(std::string_view content, const Hunk& hunk) {
+  const auto file = text_lines(content);
   const bool content_final_lf = !content.empty() && content.back() == '\n';
 
   std::vector<std::string_view> old_side;
@@ -79,8 +74,8 @@ std::expected<std::string, std::string> apply(std::string_view content, const Hu
     // no lines (a new or emptied file) takes it.
     if (!file.empty()) return std::unexpected(std::string(kHunkLocationError));
     for (const auto& line : hunk.lines)
-      if (line.origin != '-') result.push_back({line.content, added});
-    return join(result, !hunk.new_missing_newline, added);
+      if (line.origin != '-') result.push_back({line.content, kLineFeed});
+    return join(result, !hunk.new_missing_newline);
   }
 
   const std::size_t n = file.size(), m = old_side.size();
@@ -91,7 +86,7 @@ std::expected<std::string, std::string> apply(std::string_view content, const Hu
     const bool reaches_end = i + m == n;
     if (reaches_end ? content_final_lf == hunk.old_missing_newline : hunk.old_missing_newline) return false;
     for (std::size_t k = 0; k < m; ++k)
-      if (!same_line(file[i + k], old_side[k])) return false;
+      if (file[i + k].body != old_side[k]) return false;
     return true;
   };
 
@@ -115,7 +110,7 @@ std::expected<std::string, std::string> apply(std::string_view content, const Hu
   std::size_t next = *at;
   for (const auto& line : hunk.lines) {
     if (line.origin == '+') {
-      result.push_back({line.content, added});
+      result.push_back({line.content, kLineFeed});
     } else {
       if (line.origin == ' ') result.push_back({file[next].body, file[next].ending});
       ++next;
@@ -123,26 +118,7 @@ std::expected<std::string, std::string> apply(std::string_view content, const Hu
   }
   for (std::size_t i = *at + m; i < n; ++i) result.push_back({file[i].body, file[i].ending});
   const bool final_lf = *at + m == n ? !hunk.new_missing_newline : content_final_lf;
-  return join(result, final_lf, added);
-}
-
-}  // namespace
-
-std::expected<std::string, std::string> apply_hunk_to_content(std::string_view content, const Hunk& hunk) {
-  return apply(content, hunk, false, "\n");
-}
-
-std::expected<std::string, std::string> apply_hunk_to_converted_copy(std::string_view content,
-                                                                     const Hunk& hunk, LineEnding added) {
-  return apply(content, hunk, true, added == LineEnding::Crlf ? "\r\n" : "\n");
-}
-
-std::optional<LineEnding> prevailing_line_ending(std::string_view text) {
-  std::size_t crlf = 0, lf = 0;
-  for (std::size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', pos + 1))
-    ++(pos > 0 && text[pos - 1] == '\r' ? crlf : lf);
-  if (crlf == 0 && lf == 0) return std::nullopt;
-  return crlf >= lf ? LineEnding::Crlf : LineEnding::Lf;
+  return join(result, final_lf);
 }
 
 Hunk reverse_hunk(const Hunk& hunk) {

@@ -24,19 +24,6 @@ inline constexpr std::string_view kHunkLocationError = "could not find hunk loca
 // old side applies only to the empty text.
 std::expected<std::string, std::string> apply_hunk_to_content(std::string_view content, const Hunk& hunk);
 
-enum class LineEnding { Lf, Crlf };
-
-// The same on a work-tree copy whose line endings a conversion keeps apart
-// from the hunk's lines (stored with LF, checked out or edited with CRLF): a
-// CR before a line's LF takes no part in the comparison, every line of the
-// copy keeps its own ending, and the lines the hunk puts in end as `added`.
-std::expected<std::string, std::string> apply_hunk_to_converted_copy(std::string_view content,
-                                                                     const Hunk& hunk, LineEnding added);
-
-// The ending most of the text's ended lines have (CRLF on a tie); absent
-// when no line of it ends.
-std::optional<LineEnding> prevailing_line_ending(std::string_view text);
-
 // The same hunk turned around: '+' and '-' swapped, the two line numbers of
 // every line swapped, the two end-of-file flags swapped.
 Hunk reverse_hunk(const Hunk& hunk);

@@ -9,6 +9,7 @@
 #include "repo/diff_lines.hpp"
 #include "repo/file_lines.hpp"
 #include "repo/git_handle.hpp"
+#include "repo/line_endings.hpp"
 #include "repo/status_diff.hpp"
 #include "utils/text.hpp"
 
@@ -38,7 +39,68 @@ std::vector<Hunk> patch_hunks(const std::string& path, std::string_view from, st
   return hunks;
 }
 
+// Whether the library's diff takes the path for binary whatever it holds:
+// its diff attribute is unset (-diff, or the binary macro), or names a
+// driver configured binary.
+bool diffs_as_binary(git_repository* repo, const std::string& path) {
+  const char* value = nullptr;
+  if (git_attr_get(&value, repo, GIT_ATTR_CHECK_FILE_THEN_INDEX, path.c_str(), "diff") != 0) {
+    git_error_clear();
+    return false;
+  }
+  switch (git_attr_value(value)) {
+    case GIT_ATTR_VALUE_FALSE:
+      return true;
+    case GIT_ATTR_VALUE_STRING:
+      break;
+    default:
+      return false;
+  }
+  const ConfigPtr config = config_snapshot(repo);
+  return config && config_true(config.get(), ("diff." + std::string(value) + ".binary").c_str());
+}
+
 }  // namespace
+
+std::optional<Repo::DiffHunks> hunks_git_takes_otherwise(git_repository* repo, git_index* index,
+                                                         const EolSettings& settings,
+                                                         const std::string& path) {
+  const git_index_entry* entry = git_index_get_bypath(index, path.c_str(), 0);
+  const char* workdir = git_repository_workdir(repo);
+  if (entry == nullptr || workdir == nullptr ||
+      (entry->mode != GIT_FILEMODE_BLOB && entry->mode != GIT_FILEMODE_BLOB_EXECUTABLE))
+    return std::nullopt;
+  // Most files are not guessed at: their blob is left to the library.
+  const CrlfAction action = crlf_action_of(repo, settings, path);
+  if (!is_guessed(action)) return std::nullopt;
+  git_blob* raw = nullptr;
+  if (git_blob_lookup(&raw, repo, &entry->id) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  const BlobPtr blob(raw);
+  const std::string_view index_bytes(static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                                     static_cast<std::size_t>(git_blob_rawsize(blob.get())));
+  if (!git_takes_otherwise(action, index_bytes)) return std::nullopt;
+  auto work = read_worktree_entry_at(workdir + path);
+  if (!work || work->kind != EntryKind::Regular) return std::nullopt;
+  Repo::DiffHunks out;
+  out.hunks = worktree_hunks_from(repo, path, index_bytes, entry->mode, *work);
+  for (const Hunk& hunk : out.hunks) {
+    for (const DiffLine& line : hunk.lines) {
+      if (line.origin == '+') ++out.additions;
+      if (line.origin == '-') ++out.deletions;
+    }
+  }
+  return out;
+}
+
+std::string in_git_index_form(git_repository* repo, const std::string& path, std::string_view bytes,
+                              std::string_view index_bytes) {
+  const CrlfAction action = crlf_action_of(repo, path);
+  if (git_takes_otherwise(action, index_bytes)) return crlf_to_git(bytes, action);
+  return in_index_form(repo, path, bytes);
+}
 
 std::string in_index_form(git_repository* repo, const std::string& path, std::string_view bytes) {
   git_filter_list* raw = nullptr;
@@ -85,11 +147,12 @@ Repo::DiffHunks untracked_file_hunks(const WorktreeEntry& entry) {
 std::vector<Hunk> worktree_hunks_from(git_repository* repo, const std::string& path,
                                       std::string_view index_bytes, unsigned index_mode,
                                       const WorktreeEntry& work) {
+  if (diffs_as_binary(repo, path)) return {};
   std::string now;
   if (work.kind == EntryKind::Link)
     now = work.bytes;
   else if (work.kind == EntryKind::Regular)
-    now = in_index_form(repo, path, work.bytes);
+    now = in_git_index_form(repo, path, work.bytes, index_bytes);
   const bool link_in_index = (index_mode & S_IFMT) == S_IFLNK;
   const bool type_changed =
       (work.kind == EntryKind::Link && !link_in_index) || (work.kind == EntryKind::Regular && link_in_index);

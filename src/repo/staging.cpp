@@ -15,6 +15,7 @@
 #include "repo/git_handle.hpp"
 #include "repo/hunk_apply.hpp"
 #include "repo/hunks_from_bytes.hpp"
+#include "repo/line_endings.hpp"
 #include "repo/locked_index.hpp"
 #include "repo/repo.hpp"
 #include "repo/status_diff.hpp"
@@ -169,41 +170,20 @@ std::expected<void, std::string> add_index_entry(git_repository* repo, git_index
   return add_unstatted_entry(index, path, id, mode);
 }
 
-// The ending a checkout gives the lines of this path: CRLF when its
-// conversion writes them so.
-LineEnding checkout_line_ending(git_repository* repo, const std::string& path) {
-  git_filter_list* raw = nullptr;
-  if (git_filter_list_load(&raw, repo, nullptr, path.c_str(), GIT_FILTER_TO_WORKTREE, GIT_FILTER_DEFAULT) !=
-      0) {
-    git_error_clear();
-    return LineEnding::Lf;
-  }
-  FilterListPtr filters(raw);
-  GitBuf out;
-  if (!filters || git_filter_list_apply_to_buffer(&out.buf, filters.get(), "\n", 1) != 0) {
-    git_error_clear();
-    return LineEnding::Lf;
-  }
-  return out.view() == "\r\n" ? LineEnding::Crlf : LineEnding::Lf;
-}
-
-// Applies a hunk of the work-tree diff to the work-tree copy. Under a
-// line-ending conversion the diff shows the stored form, LF, while the copy
-// may hold CRLF: the hunk then matches the copy's lines without their CRs,
-// and the lines it puts back end as the copy's lines mostly do (as a
-// checkout would write them when no line of the copy tells).
+// What git apply -R of the hunk leaves in the file: the copy taken in as git
+// apply takes it (CRLF made LF where the path's settings convert, unless a
+// line the hunk matches has a CR of its own, in which case the copy is taken
+// as it is), the hunk taken back out there, and the result written out as
+// a checkout writes it. Lines outside the hunk get git's conversions too.
 std::expected<std::string, std::string> apply_to_copy(git_repository* repo, const std::string& path,
-                                                      std::string_view copy, const Hunk& hunk) {
-  git_filter_list* raw = nullptr;
-  if (git_filter_list_load(&raw, repo, nullptr, path.c_str(), GIT_FILTER_TO_ODB, GIT_FILTER_DEFAULT) != 0) {
-    git_error_clear();
-    raw = nullptr;
-  }
-  FilterListPtr filters(raw);
-  if (!filters || git_filter_list_contains(filters.get(), "crlf") == 0)
-    return apply_hunk_to_content(copy, hunk);
-  const LineEnding added = prevailing_line_ending(copy).value_or(checkout_line_ending(repo, path));
-  return apply_hunk_to_converted_copy(copy, hunk, added);
+                                                      std::string_view copy, const Hunk& reversed) {
+  const CrlfAction action = crlf_action_of(repo, path);
+  const bool keeps_crlf = std::ranges::any_of(reversed.lines, [](const DiffLine& line) {
+    return line.origin != '+' && line.content.ends_with('\r');
+  });
+  auto applied = apply_hunk_to_content(keeps_crlf ? std::string(copy) : crlf_to_git(copy, action), reversed);
+  if (!applied) return applied;
+  return crlf_to_worktree(*applied, action);
 }
 
 // A repository opened to read one file's index entry: its index (an
@@ -298,6 +278,28 @@ std::expected<std::vector<Hunk>, std::string> worktree_hunks_now(const Repo& r, 
   return worktree_hunks_from(opened->repo.get(), file, opened->stored->bytes, opened->stored->mode, *work);
 }
 
+// The library takes a file in with its CRLFs kept where git would make them
+// LF (git_takes_otherwise): the entry it added then gets git's blob, its
+// stat data left as the library recorded it. `before` is the entry's text
+// before the add, which git's rule looks at, `action` the path's conversion.
+std::expected<void, std::string> take_in_as_git(git_repository* repo, git_index* index,
+                                                const std::string& workdir, const std::string& file,
+                                                CrlfAction action, std::string_view before) {
+  if (!git_takes_otherwise(action, before)) return {};
+  const git_index_entry* added = git_index_get_bypath(index, file.c_str(), 0);
+  if (added == nullptr || !S_ISREG(added->mode)) return {};
+  auto work = worktree_entry(workdir, file);
+  if (!work) return utils::os_failure("failed to read file: ", work.error());
+  if (work->kind != EntryKind::Regular) return {};
+  const std::string bytes = crlf_to_git(work->bytes, action);
+  git_index_entry entry = *added;
+  const std::string path = entry.path;
+  entry.path = path.c_str();
+  if (git_blob_create_from_buffer(&entry.id, repo, bytes.data(), bytes.size()) != 0) return git_failure();
+  if (git_index_add(index, &entry) != 0) return git_failure();
+  return {};
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> Repo::get_index_content(git_repository* repo,
@@ -333,9 +335,24 @@ std::expected<void, std::string> Repo::stage_file(const std::string& file, std::
   } else {
     gone = full.error() == ENOENT || full.error() == ENOTDIR;
   }
-  const int rc = gone ? git_index_remove_bypath(index->get(), file.c_str())
-                      : git_index_add_bypath(index->get(), file.c_str());
-  if (rc != 0) return git_failure();
+  if (gone) {
+    if (git_index_remove_bypath(index->get(), file.c_str()) != 0) return git_failure();
+    return index->commit();
+  }
+  // Only a text whose line endings are guessed at needs its old entry read.
+  const CrlfAction action = crlf_action_of(handle->get(), file);
+  std::optional<StoredFile> before;
+  if (is_guessed(action)) {
+    auto stored = index_file(handle->get(), index->get(), file);
+    if (!stored) return std::unexpected(stored.error());
+    before = std::move(*stored);
+  }
+  if (git_index_add_bypath(index->get(), file.c_str()) != 0) return git_failure();
+  if (before) {
+    if (auto taken = take_in_as_git(handle->get(), index->get(), workdir, file, action, before->bytes);
+        !taken)
+      return taken;
+  }
   return index->commit();
 }
 

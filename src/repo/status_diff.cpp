@@ -152,7 +152,8 @@ std::optional<HunksByPath> worktree_hunks_by_path(git_repository* repo,
   if (paths.empty()) return HunksByPath{};
   // The library frees a pointer it never allocated when it frees the patch
   // of a file emptied under a line-ending conversion, which ends the
-  // program: such files are diffed apart, from the index's text.
+  // program: such files are diffed apart, from the index's text, and so are
+  // those whose line endings it would take in otherwise than git.
   HunksByPath emptied;
   std::vector<std::string> rest;
   const char* workdir = git_repository_workdir(repo);
@@ -162,9 +163,12 @@ std::optional<HunksByPath> worktree_hunks_by_path(git_repository* repo,
     index.reset(index_raw);
   else
     git_error_clear();
+  const EolSettings settings = eol_settings(repo);
   for (const auto& path : paths) {
     std::optional<Repo::DiffHunks> hunks;
     if (index && is_empty_file(workdir + path)) hunks = emptied_file_hunks(repo, index.get(), path);
+    // The library would keep CRLFs git takes out: made from the bytes.
+    if (!hunks && index) hunks = hunks_git_takes_otherwise(repo, index.get(), settings, path);
     if (hunks)
       emptied.emplace(path, std::move(*hunks));
     else

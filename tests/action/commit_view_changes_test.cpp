@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -26,18 +25,6 @@ using testing_support::TempRepo;
 const std::string kBase = numbered(1, 10);
 const std::string kShown = numbered(1, 10, "", {{3, "three"}});
 const std::string kNow = numbered(1, 10, "", {{3, "THREE"}});
-
-// What a key may have changed: the index whole, stat data and all, and the
-// file's work-tree entry (a link's target).
-std::string snapshot(TempRepo& t, const std::string& path) {
-  const std::string full = t.file_path(path);
-  std::string entry = "(missing)";
-  if (std::filesystem::is_symlink(full))
-    entry = "link to " + std::filesystem::read_symlink(full).string();
-  else if (std::filesystem::exists(full))
-    entry = t.read(path);
-  return t.index_listing() + "---\n" + entry;
-}
 
 struct StaleCase {
   const char* name;
@@ -118,10 +105,10 @@ TEST(StaleHunks, AChangedFileGetsNothingWrittenAndTheViewLoadedAgain) {
     ASSERT_EQ(r.view().selected_path, c.path);
     r.press(c.before_outside);
     c.outside(r.t);
-    const std::string before = snapshot(r.t, c.path);
+    const std::string before = testing_support::index_and_entry(r.t, c.path);
     r.press(c.keys);
     EXPECT_EQ(r.message(), c.path + " changed: the view has been reloaded");
-    EXPECT_EQ(snapshot(r.t, c.path), before);
+    EXPECT_EQ(testing_support::index_and_entry(r.t, c.path), before);
     EXPECT_FALSE(r.s->state.pending_discard);
     // The view shows the file as it is now: the next key acts on that.
     ASSERT_TRUE(r.s->state.commit_view);

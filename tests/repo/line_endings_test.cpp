@@ -4,6 +4,8 @@
 // The lists, the hunk operations and the entries they write must agree with
 // git.
 
+#include "repo/line_endings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "patch_text.hpp"
+#include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
 #include "support/repositories.hpp"
 #include "support/temp_repo.hpp"
@@ -122,16 +125,19 @@ TEST(LineEndings, EmptiedFileListsEveryLineRemoved) {
   }
 }
 
-// ---- Discarding a hunk of a CRLF copy ----
+// A repository's line-ending settings: one configuration variable and the
+// attributes of .git/info/attributes, either left out when empty.
+struct EolSetup {
+  const char* name;
+  std::string key, value, attributes;
+};
 
-// What git apply -R leaves, in the copy's own line endings: git writes the
-// whole file out in the form a checkout gives it, so where that is LF, the
-// user's CRLF copy keeps its CRLF with us.
-std::string in_own_line_endings(const std::string& by_git, const std::string& copy,
-                                const Conversion& conversion) {
-  const bool own_crlf = copy.find("\r\n") != std::string::npos;
-  return own_crlf && conversion.user_writes_crlf ? to_crlf(by_git) : by_git;
+void set_up(TempRepo& t, const EolSetup& setup) {
+  if (!setup.key.empty()) t.git({"config", setup.key, setup.value});
+  if (!setup.attributes.empty()) t.write(".git/info/attributes", setup.attributes);
 }
+
+// ---- Discarding a hunk: what git apply -R gives ----
 
 std::vector<EditedFile> discard_corpus() {
   return {
@@ -146,7 +152,9 @@ std::vector<EditedFile> discard_corpus() {
   };
 }
 
-TEST(LineEndings, DiscardingAHunkMatchesTheCopyAsGitApplyDoes) {
+// git takes the copy in with its conversion, takes the hunk out and writes
+// the file out again: lines outside the hunk get the conversion too.
+TEST(LineEndings, DiscardingAHunkGivesWhatGitApplyReverseGives) {
   int compared = 0;
   for (const auto& conversion : kEolConversions) {
     SCOPED_TRACE(conversion.name);
@@ -172,7 +180,7 @@ TEST(LineEndings, DiscardingAHunkMatchesTheCopyAsGitApplyDoes) {
 
         auto done = written(r.discard_hunk(file.path, f->unstaged_hunks[i]));
         ASSERT_TRUE(done) << done.error();
-        EXPECT_EQ(t.read(file.path), in_own_line_endings(by_git, copy, conversion));
+        EXPECT_EQ(t.read(file.path), by_git);
         EXPECT_EQ(t.git({"diff", "--", file.path}), diff_after_git);
         t.write(file.path, copy);
         ++compared;
@@ -180,6 +188,170 @@ TEST(LineEndings, DiscardingAHunkMatchesTheCopyAsGitApplyDoes) {
     }
   }
   EXPECT_EQ(compared, 4 * 5);
+}
+
+// Lines ending in LF, CRLF and CR CR LF in one file, the index's own CRs
+// committed before the setting: each hunk discarded gives back exactly what
+// git apply -R of git's own hunk gives, whichever of git's rules decides
+// (the index's CRs keeping a guessed conversion off, a lone CR making a
+// text look binary, a CR in a line the hunk matches keeping every CRLF).
+TEST(LineEndings, MixedEndingsDiscardAsGitApplyReverse) {
+  struct Mixed {
+    const char* name;
+    std::string index, work;
+  };
+  const Mixed files[] = {
+      {"index CRLF line, copy mixing all three in one hunk", "line 1\nline 9 a changed\nreturn 0;\r\nend\n",
+       "line 1\r\nline 9 a\r\r\nreturn 1;\r\r\nend\n"},
+      {"LF index, copy mixing all three", numbered(1, 8, "line "),
+       "line 1\nline 2\r\nTWO\r\r\nline 3\r\nline 4\nline 5\r\r\nline 6\nline 7\r\nline 8\n"},
+      {"CRLF index, LF lines put in", numbered(1, 8, "line ", {}, "\r\n"),
+       "line 1\r\nline 2\r\nnew\nline 3\r\nline 4\r\nline 5\r\nfive\nline 7\r\nline 8\r\n"},
+      {"two hunks far apart", numbered(1, 20, "line "),
+       "line 1\r\none\r\n" + numbered(3, 17, "line ") + "seventeen\r\r\nline 19\nline 20"},
+      {"CR CR LF everywhere, no final line feed", numbered(1, 6, "line "),
+       "line 1\r\r\nline 2\r\r\nTHREE\r\r\nline 4\r\r\nline 5\r\r\nline 6\r"},
+  };
+  const EolSetup setups[] = {
+      {"core.autocrlf=input", "core.autocrlf", "input", ""},
+      {"core.autocrlf=true", "core.autocrlf", "true", ""},
+      {"eol=crlf", "", "", "*.c eol=crlf\n"},
+      {"text=auto", "", "", "* text=auto\n"},
+  };
+  int compared = 0;
+  for (const EolSetup& setup : setups) {
+    for (const Mixed& m : files) {
+      SCOPED_TRACE(std::string(setup.name) + ", " + m.name);
+      TempRepo t;
+      t.write("f.c", m.index).commit("before the setting");
+      set_up(t, setup);
+      t.write("f.c", m.work);
+      Repo r = open_repo(t.path());
+      auto status = testing_support::status_read_whole(r, false);
+      ASSERT_TRUE(status);
+      const WorktreeFile* f = find_file(status->unstaged, "f.c");
+      ASSERT_TRUE(f != nullptr);
+      const std::string diff = t.git({"diff", "--", "f.c"});
+      ASSERT_EQ(model_lines(f->unstaged_hunks), git_lines(diff));
+      const auto patch = split_patch(diff);
+      for (std::size_t i = 0; i < patch.hunks.size(); ++i) {
+        SCOPED_TRACE("hunk " + std::to_string(i));
+        // Where git's own apply refuses its own hunk, nothing is written.
+        const bool applies = t.git_result({"apply", "-R"}, patch.one(i)).success();
+        const std::string by_git = t.read("f.c");
+        t.write("f.c", m.work);
+        auto done = written(r.discard_hunk("f.c", f->unstaged_hunks[i]));
+        EXPECT_EQ(done.has_value(), applies) << (done ? "" : done.error());
+        EXPECT_EQ(t.read("f.c"), by_git);
+        t.write("f.c", m.work);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, 4 * 6);
+}
+
+// The conversions themselves, against git's: what git add --renormalize
+// takes in (the index left out of the decision, as git apply leaves it) and
+// what git checkout writes out, for texts that make git's rules choose.
+TEST(LineEndings, ConversionsAreGitsOwn) {
+  const std::string texts[] = {
+      "a\nb\n",
+      "a\r\nb\r\n",
+      "a\r\nb\n",
+      "a\r\r\nb\n",
+      "a\rb\n",
+      "a\r\nb",
+      std::string("a\0\r\nb\n", 6),
+      "\x01\x02\x03\r\n",
+      "a\nb\x1a",
+      "",
+  };
+  const EolSetup setups[] = {
+      {"nothing set", "", "", ""},
+      {"core.autocrlf=input", "core.autocrlf", "input", ""},
+      {"core.autocrlf=true", "core.autocrlf", "true", ""},
+      {"eol=crlf", "", "", "*.c eol=crlf\n"},
+      {"eol=lf", "", "", "*.c eol=lf\n"},
+      {"text", "", "", "*.c text\n"},
+      {"text with core.eol=crlf", "core.eol", "crlf", "*.c text\n"},
+      {"text=auto", "", "", "*.c text=auto\n"},
+      {"text=auto eol=crlf", "", "", "*.c text=auto eol=crlf\n"},
+      {"-text under core.autocrlf=true", "core.autocrlf", "true", "*.c -text\n"},
+      {"crlf=input", "", "", "*.c crlf=input\n"},
+  };
+  for (const EolSetup& setup : setups) {
+    SCOPED_TRACE(setup.name);
+    TempRepo t;
+    t.write("seed", "s\n").commit("seed");
+    set_up(t, setup);
+    auto handle = repo::open_repository(t.path());
+    ASSERT_TRUE(handle);
+    const repo::CrlfAction action = repo::crlf_action_of(handle->get(), "f0.c");
+    // Every text at once, one file each: in, then out again.
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      names.push_back("f" + std::to_string(i) + ".c");
+      t.write(names.back(), texts[i]);
+    }
+    t.git({"add", "."});
+    t.git({"add", "--renormalize", "."});
+    std::vector<std::string> hash{"hash-object", "-w", "--no-filters"};
+    hash.insert(hash.end(), names.begin(), names.end());
+    const auto ids = testing_support::lines_of(t.git(hash));
+    ASSERT_EQ(ids.size(), names.size());
+    std::string index_info;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(testing::PrintToString(texts[i]));
+      EXPECT_EQ(repo::crlf_to_git(texts[i], action), t.git({"cat-file", "blob", ":" + names[i]})) << "in";
+      index_info += "100644 " + ids[i] + "\t" + names[i] + "\n";
+      t.remove(names[i]);
+    }
+    t.git({"update-index", "--index-info"}, index_info);
+    t.git({"checkout", "--", "."});
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(testing::PrintToString(texts[i]));
+      EXPECT_EQ(repo::crlf_to_worktree(texts[i], action), t.read(names[i])) << "out";
+    }
+  }
+}
+
+// git keeps a copy's CRLFs under a guessed conversion only when the index's
+// copy holds a CRLF and does not look binary; the library keeps them when it
+// holds any CR. The lists, s and S go by git's rule: the hunks are git
+// diff's, and S stores what git add stores.
+TEST(LineEndings, AnIndexCopyWithALoneCrIsNoReasonToKeepCrlf) {
+  const std::pair<const char*, std::string> index_copies[] = {
+      {"a lone CR", "a\rb\nline 2\nline 3\n"},
+      {"CR CR LF", "a\r\r\nline 2\nline 3\n"},
+      {"a CR and no line feed after it", "line 1\nline 2\nline 3\r"},
+  };
+  const EolSetup setups[] = {
+      {"core.autocrlf=input", "core.autocrlf", "input", ""},
+      {"core.autocrlf=true", "core.autocrlf", "true", ""},
+      {"text=auto", "", "", "* text=auto\n"},
+  };
+  for (const EolSetup& setup : setups) {
+    for (const auto& [name, index_copy] : index_copies) {
+      SCOPED_TRACE(std::string(setup.name) + ", " + name);
+      TempRepo ours, theirs;
+      for (TempRepo* t : {&ours, &theirs}) {
+        t->write("f.c", index_copy).commit("before the setting");
+        set_up(*t, setup);
+        t->write("f.c", "a\r\nline 2\r\nline 3\r\nline 4\r\n");
+      }
+      Repo r = open_repo(ours.path());
+      auto status = testing_support::status_read_whole(r, false);
+      ASSERT_TRUE(status);
+      const WorktreeFile* f = find_file(status->unstaged, "f.c");
+      ASSERT_TRUE(f != nullptr);
+      EXPECT_EQ(model_lines(f->unstaged_hunks), git_lines(theirs.git({"diff", "--", "f.c"})));
+      ASSERT_TRUE(r.stage_file("f.c"));
+      theirs.git({"add", "f.c"});
+      EXPECT_EQ(ours.git({"ls-files", "-s"}), theirs.git({"ls-files", "-s"}));
+      EXPECT_EQ(ours.git({"status", "--porcelain"}), theirs.git({"status", "--porcelain"}));
+    }
+  }
 }
 
 // ---- The index entries the hunk operations write ----

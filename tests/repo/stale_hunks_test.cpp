@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -24,6 +23,7 @@ using repo::Hunk;
 using repo::Repo;
 using repo::WriteResult;
 using testing_support::find_file;
+using testing_support::index_and_entry;
 using testing_support::numbered;
 using testing_support::open_repo;
 using testing_support::TempRepo;
@@ -35,18 +35,6 @@ const std::string kShownCrlf = numbered(1, 10, "", {{3, "three"}}, "\r\n");
 const std::string kNowCrlf = numbered(1, 10, "", {{3, "THREE"}}, "\r\n");
 
 enum class Op { Stage, Unstage, Discard };
-
-// The index whole, stat data and all, and the path's work-tree entry.
-std::string snapshot(TempRepo& t, const std::string& path) {
-  namespace fs = std::filesystem;
-  const std::string full = t.file_path(path);
-  std::string entry = "(missing)";
-  if (fs::is_symlink(full))
-    entry = "link to " + fs::read_symlink(full).string();
-  else if (fs::exists(full))
-    entry = t.read(path);
-  return t.index_listing() + "---\n" + entry;
-}
 
 struct StaleCase {
   const char* name;
@@ -133,38 +121,25 @@ std::optional<Hunk> first_hunk(const Repo& r, Op op, const std::string& path) {
   return hunks.front();
 }
 
+// Each hunk is tried on the file changed outside, and on the file as it was
+// shown: a hunk the file still holds is written, as the check takes the
+// file as a load of the lists does, conversions and all.
 TEST(StaleHunks, AHunkTheFileNoLongerHoldsWritesNothing) {
   for (const StaleCase& c : stale_cases()) {
-    SCOPED_TRACE(c.name);
-    TempRepo t;
-    t.write("f.txt", kBase).commit("base");
-    c.shown(t);
-    const Repo r = open_repo(t);
-    const auto hunk = first_hunk(r, c.op, c.path);
-    ASSERT_TRUE(hunk);
-    c.outside(t);
-    const std::string before = snapshot(t, c.path);
-    auto done = act(r, c.op, c.path, *hunk);
-    EXPECT_EQ(done, WriteResult::Changed) << (done ? "" : done.error());
-    EXPECT_EQ(snapshot(t, c.path), before);
-  }
-}
-
-// The same hunks with nothing changed in between are written: the check
-// takes the file as a load of the lists does, conversions and all.
-TEST(StaleHunks, AHunkTheFileStillHoldsIsWritten) {
-  for (const StaleCase& c : stale_cases()) {
-    SCOPED_TRACE(c.name);
-    TempRepo t;
-    t.write("f.txt", kBase).commit("base");
-    c.shown(t);
-    const Repo r = open_repo(t);
-    const auto hunk = first_hunk(r, c.op, c.path);
-    ASSERT_TRUE(hunk);
-    const std::string before = snapshot(t, c.path);
-    auto done = act(r, c.op, c.path, *hunk);
-    EXPECT_EQ(done, WriteResult::Written) << (done ? "" : done.error());
-    EXPECT_NE(snapshot(t, c.path), before);
+    for (const bool changed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (changed ? "" : ", as shown"));
+      TempRepo t;
+      t.write("f.txt", kBase).commit("base");
+      c.shown(t);
+      const Repo r = open_repo(t);
+      const auto hunk = first_hunk(r, c.op, c.path);
+      ASSERT_TRUE(hunk);
+      if (changed) c.outside(t);
+      const std::string before = index_and_entry(t, c.path);
+      auto done = act(r, c.op, c.path, *hunk);
+      EXPECT_EQ(done, changed ? WriteResult::Changed : WriteResult::Written) << (done ? "" : done.error());
+      EXPECT_EQ(index_and_entry(t, c.path) == before, changed);
+    }
   }
 }
 
@@ -212,6 +187,13 @@ TEST(StaleFiles, DiscardingAFileActsOnlyOnWhatTheViewShowed) {
          t.git({"config", "core.autocrlf", "true"});
          t.write("f.txt", "");
        }},
+      {"a text file its attributes make binary",
+       [](TempRepo& t) {
+         t.write(".gitattributes", "*.dat -diff\n").write("f.dat", "a\n").commit("binary");
+         t.write("f.dat", "b\n");
+       },
+       {},
+       "f.dat"},
       {"a binary untracked file",
        [](TempRepo& t) { t.write("new.bin", std::string("a\0b", 3)); },
        {},
@@ -231,15 +213,15 @@ TEST(StaleFiles, DiscardingAFileActsOnlyOnWhatTheViewShowed) {
       ASSERT_TRUE(f);
       const bool untracked = f->kind == repo::ChangeKind::Untracked;
       if (changed) c.outside(t);
-      const std::string before = snapshot(t, c.path);
+      const std::string before = index_and_entry(t, c.path);
       auto done = r.discard_file(c.path, untracked, f->unstaged_hunks);
       EXPECT_EQ(done, changed ? WriteResult::Changed : WriteResult::Written) << (done ? "" : done.error());
       if (changed) {
-        EXPECT_EQ(snapshot(t, c.path), before);
+        EXPECT_EQ(index_and_entry(t, c.path), before);
       } else {
         // Nothing left to show of it.
         EXPECT_EQ(testing_support::shown_hunks(r, c.path), std::vector<Hunk>());
-        EXPECT_NE(snapshot(t, c.path), before);
+        EXPECT_NE(index_and_entry(t, c.path), before);
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,19 @@ inline std::expected<void, std::string> written(const std::expected<repo::WriteR
   if (!done) return std::unexpected(done.error());
   if (*done == repo::WriteResult::Changed) return std::unexpected(std::string("changed"));
   return {};
+}
+
+// What a write may have changed: the index whole, stat data and all, and
+// the path's work-tree entry (a link's target).
+inline std::string index_and_entry(TempRepo& t, const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string full = t.file_path(path);
+  std::string entry = "(missing)";
+  if (fs::is_symlink(full))
+    entry = "link to " + fs::read_symlink(full).string();
+  else if (fs::exists(full))
+    entry = t.read(path);
+  return t.index_listing() + "---\n" + entry;
 }
 
 // The id of a full hex name the test knows to be well formed.
