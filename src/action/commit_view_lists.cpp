@@ -208,6 +208,15 @@ void arrange(state::CommitViewState& view, repo::WorktreeStatus status, const An
   view.diff_scroll = view.selected_path == anchors.selected ? anchors.diff_scroll : 0;
 }
 
+// Where the repository is, with the names of its branches and HEAD, which
+// the sides of a stopped operation are named by.
+repo::Repo place_and_names(const repo::Repo& repo) {
+  repo::Repo where = repo.place_only();
+  where.branches = repo.branches;
+  where.head = repo.head;
+  return where;
+}
+
 // What a load on another thread is given: where the repository is, what the
 // view's places are tied to (none for a view that is not open yet), and
 // what its lists were loaded from.
@@ -256,6 +265,7 @@ state::ListsLoad load(const LoadRequest& request, std::stop_token stop) {
   layout.staged = std::move(got->status.staged);
   (void)fill(layout, shown, got->reads);
   loaded.status = repo::WorktreeStatus{std::move(layout.unstaged), std::move(layout.staged)};
+  loaded.conflict_context = where.detect_conflict_context();
   loaded.cost = utils::cpu_time_used() - before;
   return state::ListsLoad{std::move(loaded)};
 }
@@ -271,7 +281,7 @@ std::shared_ptr<state::ListsLoading> start_load(LoadRequest request, bool amende
 
 LoadRequest request_for(const state::CommitViewState& view, const repo::Repo& repo,
                         state::ListsPurpose purpose) {
-  LoadRequest request{repo.place_only(), purpose, view.amending, std::nullopt, view.loaded_from};
+  LoadRequest request{place_and_names(repo), purpose, view.amending, std::nullopt, view.loaded_from};
   if (view.loaded) request.anchors = anchors_of(view);
   return request;
 }
@@ -428,7 +438,7 @@ void take_load(state::State& state, const repo::Repo& repo, state::ListsLoad loa
     state.set_status(amended ? "amended successfully - more changes available"
                              : "committed successfully - more changes available");
   }
-  state.commit_view->conflict_context = repo.detect_conflict_context();
+  state.commit_view->conflict_context = std::move(loaded.conflict_context);
   show_selection(state, repo);
 }
 
@@ -461,6 +471,7 @@ bool take_finished(state::State& state, const repo::Repo& repo, std::size_t prev
       case utils::Poll::Message:
         state.commit_view->loading.reset();
         take_load(state, repo, std::move(*load), job->purpose, job->amended, preview_height);
+        if (job->news_meanwhile) reload_in_background(state, repo, state::ListsPurpose::Outside);
         changed = true;
         break;
       case utils::Poll::Disconnected:
@@ -501,7 +512,7 @@ void open_waiting(state::State& state, const repo::Repo& repo, state::ListsPurpo
   const bool amend = purpose == state::ListsPurpose::OpenAmend;
   state::CommitViewState view = make_commit_view({}, amend);
   view.loaded = false;
-  view.loading = start_load(LoadRequest{repo.place_only(), purpose, amend, std::nullopt, std::nullopt});
+  view.loading = start_load(LoadRequest{place_and_names(repo), purpose, amend, std::nullopt, std::nullopt});
   state.commit_view = std::move(view);
 }
 
@@ -525,7 +536,7 @@ state::CommitViewState make_commit_view(repo::WorktreeStatus status, bool amendi
 
 std::shared_ptr<state::ListsLoading> start_opening_load(const repo::Repo& repo) {
   return start_load(
-      LoadRequest{repo.place_only(), state::ListsPurpose::Open, false, std::nullopt, std::nullopt});
+      LoadRequest{place_and_names(repo), state::ListsPurpose::Open, false, std::nullopt, std::nullopt});
 }
 
 Opened open_over_load(state::State& state, const repo::Repo& repo, state::ListsLoad load, bool even_empty) {
@@ -539,7 +550,7 @@ Opened open_over_load(state::State& state, const repo::Repo& repo, state::ListsL
     return Opened::NothingToShow;
   state.commit_view = make_commit_view(std::move(loaded.status), false);
   state.commit_view->loaded_from = std::move(loaded.from);
-  state.commit_view->conflict_context = repo.detect_conflict_context();
+  state.commit_view->conflict_context = std::move(loaded.conflict_context);
   show_selection(state, repo);
   return Opened::View;
 }
@@ -552,21 +563,31 @@ void reload_in_background(state::State& state, const repo::Repo& repo, state::Li
                           bool amended) {
   if (!state.commit_view) return;
   state::CommitViewState& view = *state.commit_view;
+  bool news_meanwhile = false;
   if (view.loading) {
+    // The watcher's news of a load's own cause (the view's write, a commit)
+    // comes while it runs: it goes on, and whether anything changed since
+    // it began is asked once it is in.
+    if (purpose == state::ListsPurpose::Outside) {
+      view.loading->news_meanwhile = true;
+      return;
+    }
     // Begun afresh, as it may have read before the change; what it was for
     // stays, unless this is more: a commit's word or the view's own change
     // outweigh the watcher's news.
     const state::ListsPurpose running = view.loading->purpose;
     amended = amended || view.loading->amended;
+    news_meanwhile = view.loading->news_meanwhile;
     if (running != state::ListsPurpose::Outside && purpose != state::ListsPurpose::AfterCommit)
       purpose = running;
   }
   if (!view.loaded) {
     view.loading = start_load(
-        LoadRequest{repo.place_only(), purpose, view.amending, std::nullopt, std::nullopt}, amended);
-    return;
+        LoadRequest{place_and_names(repo), purpose, view.amending, std::nullopt, std::nullopt}, amended);
+  } else {
+    view.loading = start_load(request_for(view, repo, purpose), amended);
   }
-  view.loading = start_load(request_for(view, repo, purpose), amended);
+  view.loading->news_meanwhile = news_meanwhile;
 }
 
 bool take_staging_results(state::State& state, const repo::Repo& repo, std::size_t preview_height) {

@@ -61,9 +61,9 @@ struct Session {
 inline constexpr std::chrono::milliseconds STAGING_POLL{5};
 // How long a key's own frame waits for what the key started on another
 // thread (the lists loaded again after a change, the file that came into
-// view read): within a frame's time it is shown at once, never later than
-// that.
-inline constexpr std::chrono::milliseconds KEY_SETTLE{12};
+// view read): what comes by then is shown at once; the rest of a frame's
+// 16 ms is left for drawing it on a busy machine.
+inline constexpr std::chrono::milliseconds KEY_SETTLE{8};
 // How long the look for changes at start-up may take before the log is
 // drawn behind it, saying what it waits for, and before q and Ctrl-c are
 // looked for.

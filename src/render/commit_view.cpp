@@ -195,8 +195,6 @@ void render_commit_view(tui::Buffer& buffer, tui::Rect area, const state::Commit
   const tui::Rect preview = split[0];
   const auto panels =
       tui::split_horizontal(split[1], {tui::Constraint::percentage(50), tui::Constraint::percentage(50)});
-  const repo::ConflictContext context =
-      view.conflict_context ? *view.conflict_context : repo.detect_conflict_context();
   const bool rebase = state.rebase_in_progress;
 
   std::string title = " No file selected ";
@@ -214,7 +212,9 @@ void render_commit_view(tui::Buffer& buffer, tui::Rect area, const state::Commit
   if (!view.loaded)
     tui::Paragraph(Line(Span(kLoading, kHint))).render(inner, buffer);
   else if (const auto shown = viewport::shown_file(view))
-    render_diff_preview(buffer, inner, *shown->file, shown->from_unstaged, context, view);
+    render_diff_preview(buffer, inner, *shown->file, shown->from_unstaged,
+                        view.conflict_context ? *view.conflict_context : repo.detect_conflict_context(),
+                        view);
   else
     tui::Paragraph(Line(Span("Select a file from the lists below to view its diff", kHint)))
         .render(inner, buffer);

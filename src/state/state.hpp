@@ -43,6 +43,9 @@ struct LoadedLists {
   std::chrono::nanoseconds cost{};  // processor time the load took
   // An amend view's copy of the index, taken before its lists.
   std::optional<repo::IndexSnapshot> index_before_amend;
+  // The names of the sides of a stopped merge, rebase or git am, read with
+  // the lists rather than while a frame is drawn.
+  repo::ConflictContext conflict_context;
 };
 
 // What a load of the lists is for, which decides what its lists do to the
@@ -70,6 +73,9 @@ struct ListsLoading {
   utils::Receiver<ListsLoad> result;
   ListsPurpose purpose = ListsPurpose::Reload;
   bool amended = false;  // after c: the commit was an amend
+  // The watcher's news came while it ran: once it is in, the git directory
+  // is looked at again, and the lists loaded again only if it changed.
+  bool news_meanwhile = false;
   utils::StopOnDrop stop;
 };
 

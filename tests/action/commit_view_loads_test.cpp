@@ -20,6 +20,17 @@ using testing_support::GatedListing;
 using testing_support::numbered;
 using testing_support::wait_until;
 
+// a.txt, b.txt and c.txt with a change each, the view open over them, and
+// the gate closed again for the loads that follow.
+void open_over_three_changed_files(ViewRun& r, GatedListing& listing) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) r.t.write(name, numbered(1, 20));
+  r.t.commit("base");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) r.t.write(name, numbered(1, 20, "", {{5, "five"}}));
+  listing.open();
+  r.open();
+  listing.close();
+}
+
 // Tab opens the view at once while its lists load; each of the view's
 // closing keys then closes it at once, and the git listing the work tree is
 // ended, not waited for.
@@ -50,13 +61,8 @@ TEST(StagingViewLoads, TabEscQAndCtrlCBackOutOfALoadAtOnce) {
 // lists then keep the selection on its file.
 TEST(StagingViewLoads, KeysActOnTheListsShownWhileTheyLoadAgain) {
   ViewRun r;
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) r.t.write(name, numbered(1, 20));
-  r.t.commit("base");
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) r.t.write(name, numbered(1, 20, "", {{5, "five"}}));
   GatedListing listing;
-  listing.open();
-  r.open();
-  listing.close();
+  open_over_three_changed_files(r, listing);
   r.s->press_unsettled("S");
   EXPECT_EQ(r.index_text("a.txt"), numbered(1, 20, "", {{5, "five"}}));
   ASSERT_TRUE(action::staging_busy(r.s->state));
@@ -96,6 +102,39 @@ TEST(StagingViewLoads, AWriteKeyActsOnlyOnWhatTheFileStillHolds) {
   ASSERT_EQ(r.view().unstaged.size(), 1u);
   r.press("s");
   EXPECT_EQ(r.index_text("f.txt"), numbered(1, 20, "", {{5, "FIVE"}}));
+}
+
+// The watcher's news of a write comes while the lists load again after it:
+// that load goes on, and once it is in the git directory is looked at again,
+// so that the news of the view's own write lists nothing more, and a change
+// made elsewhere meanwhile is loaded.
+TEST(StagingViewLoads, TheWatchersNewsDuringALoadWaitsForIt) {
+  ViewRun r;
+  GatedListing listing;
+  open_over_three_changed_files(r, listing);
+  ASSERT_EQ(listing.started(), 1u);
+
+  // The news of S's own write.
+  r.s->press_unsettled("S");
+  ASSERT_TRUE(wait_until([&] { return listing.started() == 2; }));
+  action::reload_in_background(r.s->state, r.s->repo, state::ListsPurpose::Outside);
+  listing.open();
+  r.s->settle_staging();
+  EXPECT_EQ(listing.started(), 2u);
+  EXPECT_EQ(listing.went_through(), 2u);
+  ASSERT_EQ(r.view().staged.size(), 1u);
+
+  // A git add elsewhere while the lists load again after S.
+  listing.close();
+  r.s->press_unsettled("S");
+  ASSERT_TRUE(wait_until([&] { return listing.started() == 3; }));
+  r.t.git({"add", "c.txt"});
+  action::reload_in_background(r.s->state, r.s->repo, state::ListsPurpose::Outside);
+  listing.open();
+  r.s->settle_staging();
+  EXPECT_EQ(listing.started(), 4u);
+  EXPECT_TRUE(r.view().unstaged.empty());
+  EXPECT_EQ(r.view().staged.size(), 3u);
 }
 
 // Only the files the screen shows are read, in both lists: the rows of each
