@@ -42,6 +42,9 @@ start_app "$repo"
 wait_for "Staged (1)"
 keys c
 wait_for "committed successfully"
+# Nothing is left: the view closes once the lists, loaded behind the keys,
+# say so.
+wait_gone "Staged ("
 raw=$(git -C "$repo" cat-file commit HEAD)
 grep -qx "encoding ISO-8859-1" <<<"$raw" || fail "no encoding header: $raw"
 [[ $(sed '1,/^$/d' <<<"$raw")$'\n' == "$latin1" ]] || fail "stored message: $(sed '1,/^$/d' <<<"$raw" | od -c)"
@@ -71,6 +74,7 @@ printf 'Caf\xc3\xa9 au lait\n' >"$E2E_WORK/reply"
 keys c
 wait_runs 4
 wait_for "committed successfully"
+wait_gone "Staged ("
 [[ $(git -C "$repo" log -1 --format=%s) == "Café au lait" ]] || fail "not committed: $(git -C "$repo" log -1 --format=%s)"
 
 keys q

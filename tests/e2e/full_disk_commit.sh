@@ -47,6 +47,7 @@ pane | grep -q "Staged (1)" || fail "the staging view did not stay"
 rm -f "$disk/filler" "$E2E_WORK/fill" "$E2E_WORK/reply"
 keys c
 wait_for "committed successfully"
+wait_gone "Staged ("  # the view closes once its lists say nothing is left
 [[ $(cat "$E2E_WORK/seen") == $'Change the file\n\nOn a full disk.' ]] ||
   fail "the next c offered: $(cat "$E2E_WORK/seen")"
 [[ $(git -C "$repo" rev-parse HEAD^) == "$head" ]] || fail "no commit on HEAD"

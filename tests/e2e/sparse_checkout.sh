@@ -48,6 +48,7 @@ keys S
 wait_for "Staged (1)"
 keys c
 wait_for "committed successfully"
+wait_gone "Staged ("  # the view closes once its lists say nothing is left
 [[ $(git -C "$repo" log -1 --format=%s) == "inside the cone" ]] || fail "no commit"
 [[ $(git -C "$repo" ls-tree -r --name-only HEAD) == $'dir/d.txt\nout/new.txt\nout/o.txt\ntop.txt' ]] ||
   fail "the commit's tree: $(git -C "$repo" ls-tree -r --name-only HEAD)"

@@ -47,6 +47,7 @@ wait_for "Staged (2)"
 # c commits both names byte for byte.
 keys c
 wait_for "committed successfully"
+wait_gone "Staged ("  # the view closes once its lists say nothing is left
 [[ $(git -C "$repo" ls-tree -z --name-only HEAD | tr '\0' '|') == "$latin|file.txt|$raw|" ]] ||
   fail "committed tree: $(git -C "$repo" ls-tree -z --name-only HEAD | od -c)"
 [[ $(git -C "$repo" show "HEAD:$latin") == two ]] || fail "the Latin-1 file's committed text"
