@@ -10,6 +10,7 @@
 #include "action/commit_view_lists.hpp"
 #include "action/editor.hpp"
 #include "repo/git_cli.hpp"
+#include "repo/message_encoding.hpp"
 #include "utils/temp_file.hpp"
 #include "utils/text.hpp"
 #include "viewport/staging_geometry.hpp"
@@ -17,19 +18,22 @@
 namespace action {
 namespace {
 
-// What the editor failed with: the status text, and whether the message
-// kept from a failed commit is still worth offering again.
+// What the editor failed with: the status text, and what becomes of the
+// message kept from a failed commit: dropped, replaced by the text the
+// editor left (when `unsent` holds one), or kept as it was.
 struct EditFailure {
   std::string status;
   bool drop_unsent = false;
+  std::string unsent = {};
 };
 
 // The message the editor left, cleaned; the status text when there is none
-// to commit.
+// to commit. The text is taken in the repository's encoding: any bytes
+// where that is not UTF-8, as git takes them.
 std::expected<std::string, EditFailure> edit_message(const repo::Repo& repo, tui::Terminal& terminal,
                                                      const std::string& dir,
-                                                     const utils::PrivateTempFile& message_file,
-                                                     char comment) {
+                                                     const utils::PrivateTempFile& message_file, char comment,
+                                                     const std::string& encoding) {
   const std::string editor = editor_program(repo);
   std::vector<std::string> args{message_file.path()};
   // Lives until the editor has ended.
@@ -50,9 +54,11 @@ std::expected<std::string, EditFailure> edit_message(const repo::Repo& repo, tui
 
   auto text = message_file.read();
   if (!text) return std::unexpected(EditFailure{"failed to read message: " + text.error()});
-  if (!utils::is_valid_utf8(*text))
-    return std::unexpected(EditFailure{"failed to read message: file is not valid UTF-8"});
-  std::string message = clean_commit_message(*text, comment);
+  const bool utf8 = repo::names_utf8(encoding);
+  std::string message = clean_commit_message(*text, comment, utf8);
+  // Refused, the text is kept for the next try all the same.
+  if (utf8 && !utils::is_valid_utf8(*text))
+    return std::unexpected(EditFailure{"failed to read message: file is not valid UTF-8", false, message});
   // Emptied on purpose: the next commit starts afresh.
   if (message.empty()) return std::unexpected(EditFailure{"commit aborted: empty message", true});
   return message;
@@ -69,7 +75,7 @@ struct StartingFile {
 };
 
 std::expected<StartingFile, std::string> starting_file(const state::State& state, const repo::Repo& repo,
-                                                       bool amend) {
+                                                       bool amend, const std::string& encoding) {
   const std::optional<std::string> previous = state.unsent_commit_message ? state.unsent_commit_message
                                               : amend                     ? repo.head_message()
                                                                           : repo.prepared_commit_message();
@@ -80,27 +86,31 @@ std::expected<StartingFile, std::string> starting_file(const state::State& state
         "unable to select a comment character that is not used in the current commit message");
   // Kept cleaned, it already ends as a message does.
   if (state.unsent_commit_message) return StartingFile{*state.unsent_commit_message, *comment};
-  return StartingFile{commit_message_file_content(previous, *comment), *comment};
+  return StartingFile{commit_message_file_content(previous, *comment, encoding), *comment};
 }
 
 // Commits with git where it has hooks to run or a commit to sign, which the
 // library would skip, and where the commit ends a stopped merge,
 // cherry-pick or revert: git keeps the picked commit's author and clears
 // the operation's state as its own commands expect. Otherwise with the
-// library.
-Waited<std::expected<void, std::string>> make_commit(const repo::Repo& repo, const std::string& dir,
-                                                     const std::string& message, bool amend, RunWait& wait) {
-  using Made = Waited<std::expected<void, std::string>>;
+// library. Either way the new commit, read back.
+Waited<std::expected<repo::Oid, std::string>> make_commit(const repo::Repo& repo, const std::string& dir,
+                                                          const std::string& message, bool amend,
+                                                          const std::optional<repo::Oid>& head_before,
+                                                          RunWait& wait) {
+  using Made = Waited<std::expected<repo::Oid, std::string>>;
   if (repo.commit_needs_git() || (!amend && repo.commit_ends_operation())) {
     auto file = utils::PrivateTempFile::create(dir, "tarnwick_commit_msg", ".txt", message);
     if (!file) return Made{std::unexpected(file.error())};
-    return wait_for(wait, "git commit", [&](std::stop_token stop) {
+    auto ran = wait_for(wait, "git commit", [&](std::stop_token stop) {
       return repo::commit_with_git(repo.git_place(), file->path(), amend, std::move(stop));
     });
+    if (!ran.result) return Made{std::unexpected(std::move(ran.result.error())), ran.stopped};
+    // An amend may rewrite HEAD's commit as it was, where nothing changed
+    // within its second; a commit must move HEAD.
+    return Made{repo.head_after_commit(amend ? std::nullopt : head_before), ran.stopped};
   }
-  auto made = amend ? repo.amend_commit(message) : repo.commit(message);
-  if (!made) return Made{std::unexpected(made.error())};
-  return Made{{}};
+  return Made{amend ? repo.amend_commit(message) : repo.commit(message)};
 }
 
 // Whether the commit may go ahead; otherwise the status says why. Asked
@@ -138,7 +148,8 @@ bool ready_to_commit(state::State& state, const repo::Repo& repo, bool amend, st
 void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& terminal, RunWait& wait,
                         bool amend) {
   if (!ready_to_commit(state, repo, amend, viewport::diff_viewport_height(terminal))) return;
-  const auto start = starting_file(state, repo, amend);
+  const std::string encoding = repo.commit_encoding();
+  const auto start = starting_file(state, repo, amend, encoding);
   if (!start) {
     state.set_status("commit failed: " + start.error());
     return;
@@ -153,9 +164,10 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
     return;
   }
 
-  auto message = edit_message(repo, terminal, dir, *message_file, start->comment);
+  auto message = edit_message(repo, terminal, dir, *message_file, start->comment, encoding);
   if (!message) {
     if (message.error().drop_unsent) state.unsent_commit_message.reset();
+    if (!message.error().unsent.empty()) state.unsent_commit_message = std::move(message.error().unsent);
     state.set_status(message.error().status);
     return;
   }
@@ -166,14 +178,23 @@ void commit_with_editor(state::State& state, repo::Repo& repo, tui::Terminal& te
     state.unsent_commit_message = *message;
     return;
   }
-  if (auto made = make_commit(repo, dir, *message, amend, wait); !made.result) {
+  // The log then follows HEAD from the commit it stood on, if that was the
+  // one selected.
+  const std::optional<repo::Oid> head_before = repo.head_commit_id();
+  const repo::Commit* selected = state::selected_commit(state, repo);
+  const bool head_selected = selected && head_before && selected->id == *head_before;
+  auto made = make_commit(repo, dir, *message, amend, head_before, wait);
+  if (!made.result) {
     state.unsent_commit_message = *message;
     state.set_status(made.stopped ? "commit stopped" : "commit failed: " + made.result.error());
     return;
   }
   state.unsent_commit_message.reset();
 
-  state.reload_log();
+  if (head_selected)
+    state.reload_log_onto_commit(*made.result);
+  else
+    state.reload_log();
   if (state.commit_view) {
     // The amend is made: a later Esc has nothing to put back.
     state.commit_view->amending = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "repo/message_encoding.hpp"
+#include "utils/encoding.hpp"
 #include "utils/text.hpp"
 
 namespace action {
@@ -74,15 +76,37 @@ std::optional<char> comment_char_for(const std::optional<std::string>& setting, 
   return candidates[free];
 }
 
-std::string commit_message_file_content(const std::optional<std::string>& previous_message, char comment) {
+std::string commit_template(char comment, const std::string& encoding) {
+  std::string text = commit_template(comment);
+  if (repo::names_utf8(encoding)) return text;
+  return utils::convert_encoding(text, "UTF-8", encoding, true).value_or(std::move(text));
+}
+
+std::string commit_message_file_content(const std::optional<std::string>& previous_message, char comment,
+                                        const std::string& encoding) {
   std::string content;
   if (previous_message && !previous_message->empty()) content = *previous_message;
   content += "\n\n";
-  content += commit_template(comment);
+  content += commit_template(comment, encoding);
   return content;
 }
 
-std::string clean_commit_message(std::string_view text, char comment) {
+namespace {
+
+// The blanks git's own cleanup trims, byte by byte.
+bool git_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trim_git_blanks_end(std::string_view s) {
+  while (!s.empty() && git_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string clean_commit_message(std::string_view text, char comment, bool unicode) {
+  const auto trim_end = [&](std::string_view line) {
+    return unicode ? utils::trim_unicode_space_end(line) : std::string(trim_git_blanks_end(line));
+  };
   std::string kept;
   bool first = true;
   while (!text.empty()) {
@@ -92,10 +116,17 @@ std::string clean_commit_message(std::string_view text, char comment) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.starts_with(comment)) continue;
     if (!first) kept += '\n';
-    kept += utils::trim_unicode_space_end(line);
+    kept += trim_end(line);
     first = false;
   }
-  std::string message = utils::trim_unicode_space(kept);
+  std::string message;
+  if (unicode) {
+    message = utils::trim_unicode_space(kept);
+  } else {
+    std::string_view whole = trim_git_blanks_end(kept);
+    while (!whole.empty() && git_blank(whole.front())) whole.remove_prefix(1);
+    message = whole;
+  }
   if (!message.empty()) message += '\n';
   return message;
 }

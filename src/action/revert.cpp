@@ -12,10 +12,15 @@ void revert_selected(state::State& state, const repo::Repo& repo, RunWait& wait)
   const repo::Commit* commit = state::selected_commit(state, repo);
   if (!commit) return;
   const repo::Oid id = commit->id;
+  const std::optional<repo::Oid> head_before = repo.head_commit_id();
   const auto run = wait_for(wait, "git revert", [&](std::stop_token stop) {
     return repo::run_git({"revert", "--no-edit", id.hex()}, repo.git_place(), {}, std::move(stop));
   });
   report_git_run(state, run.result, "revert failed: ", "reverted " + id.short_hex(), "revert stopped");
+  // HEAD's own commit reverted: the selection follows HEAD to the revert.
+  if (run.result && head_before == id)
+    if (const auto head = repo.head_commit_id(); head && head != head_before)
+      state.reload_log_onto_commit(*head);
 }
 
 }  // namespace

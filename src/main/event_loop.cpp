@@ -49,7 +49,10 @@ bool take_loaded_model(Session& s) {
   bool changed = s.loader.take_finished(s.repo);
   if (changed) viewport::keep_selection_after_reload(s.state, s.repo, anchor, log_rows(s));
   if (s.tip_after_load && s.loader.last_settled() >= s.tip_after_load->load) {
-    action::jump_cursor_to_branch_tip(s.state, s.repo, s.tip_after_load->branch);
+    if (!s.tip_after_load->commit)
+      action::jump_cursor_to_branch_tip(s.state, s.repo, s.tip_after_load->branch);
+    else if (const auto row = state::row_of(s.repo.commits, *s.tip_after_load->commit))
+      s.state.selected = *row;
     s.tip_after_load.reset();
     changed = true;
   }
@@ -147,6 +150,7 @@ bool execute_key(Session& s, const action::Action& command) {
   if (reload) {
     const std::uint64_t load = s.loader.request_after_change(s.repo);
     if (reload->select_tip) s.tip_after_load = TipAfterLoad{std::move(*reload->select_tip), load};
+    if (reload->select_commit) s.tip_after_load = TipAfterLoad{{}, load, reload->select_commit};
   }
   if (reload || s.repo.model_version != version) {
     // The hotkey panel's work-tree and remote facts too: the command's own

@@ -32,10 +32,12 @@ inline constexpr std::chrono::milliseconds EVENT_WAIT{100};
 inline constexpr std::chrono::milliseconds RUN_KEY_LOOK{10};
 inline constexpr std::chrono::seconds RUN_NAMED_AFTER{1};
 
-// A branch whose tip the selection goes to once a load has shown it.
+// A branch whose tip, or a commit, the selection goes to once a load has
+// shown it.
 struct TipAfterLoad {
   std::string branch;
-  std::uint64_t load = 0;  // the loader's number of that load
+  std::uint64_t load = 0;                          // the loader's number of that load
+  std::optional<repo::Oid> commit = std::nullopt;  // instead of the branch
 };
 
 // What one run works on; all of it but the loads of the log belongs to the

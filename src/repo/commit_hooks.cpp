@@ -1,7 +1,7 @@
 // Whether a commit must go through git: libgit2 runs no hooks and signs
 // nothing, and knows nothing of the operation a commit may end. And what
 // the message starts from: the message git prepared, the comment
-// character.
+// character, the encoding.
 
 #include <unistd.h>
 
@@ -65,6 +65,24 @@ std::optional<std::string> Repo::prepared_commit_message() const {
   auto squash = read_state_file(state_file_path(repo->get(), "SQUASH_MSG"));
   if (merge && squash) return *squash + *merge;
   return merge ? merge : squash;
+}
+
+std::string Repo::commit_encoding() const {
+  auto value = run_git_output({"config", "--get", "i18n.commitEncoding"}, git_place());
+  if (value) {
+    if (value->ends_with('\n')) value->pop_back();
+    return std::move(*value);
+  }
+  if (value.error().started) return "UTF-8";
+  auto repo = open_repository(path);
+  if (!repo) return "UTF-8";
+  const ConfigPtr config = config_snapshot(repo->get());
+  GitBuf setting;
+  if (!config || git_config_get_string_buf(&setting.buf, config.get(), "i18n.commitEncoding") != 0) {
+    git_error_clear();
+    return "UTF-8";
+  }
+  return std::string(setting.view());
 }
 
 std::optional<std::string> Repo::comment_char_setting() const {

@@ -1,13 +1,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 
 #include "repo/git_handle.hpp"
 #include "repo/identity.hpp"
 #include "repo/index_lock.hpp"
+#include "repo/message_encoding.hpp"
 #include "repo/repo.hpp"
 #include "repo/state_files.hpp"
+#include "utils/encoding.hpp"
 #include "utils/text.hpp"
 
 namespace repo {
@@ -113,14 +116,114 @@ std::expected<std::vector<CommitPtr>, std::string> merge_heads(git_repository* r
   return commits;
 }
 
+// What git's reflog says of a commit: "commit", "commit (amend)" and the
+// like, then the message's first line, every run of blanks made one.
+std::string reflog_entry(std::string_view kind, std::string_view message) {
+  const std::string line = std::string(kind) + ": " + std::string(message.substr(0, message.find('\n')));
+  std::string out;
+  bool blank = true;  // leading blanks go
+  for (const char c : line) {
+    const bool is_blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (is_blank && blank) continue;
+    blank = is_blank;
+    out += is_blank ? ' ' : c;
+  }
+  while (out.ends_with(' ')) out.pop_back();
+  return out;
+}
+
+// The reference a commit moves: the branch HEAD names, born or not, or HEAD
+// itself when it is detached.
+std::expected<std::string, std::string> moved_reference(git_repository* repo) {
+  git_reference* raw = nullptr;
+  if (git_reference_lookup(&raw, repo, "HEAD") != 0) return git_failure();
+  const ReferencePtr head(raw);
+  if (git_reference_type(head.get()) == GIT_REFERENCE_SYMBOLIC)
+    return std::string(git_reference_symbolic_target(head.get()));
+  return std::string("HEAD");
+}
+
+// Reads back, through a handle of its own, what a commit wrote: the commit
+// object with its tree, and HEAD standing on it. The library can report a
+// write as made that a full disk stopped.
+std::expected<void, std::string> check_recorded(const std::string& path, const git_oid& id) {
+  auto repo = open_repository(path);
+  if (!repo) return Error(repo.error());
+  char short_id[8];
+  git_oid_tostr(short_id, sizeof short_id, &id);
+  git_commit* raw = nullptr;
+  git_error_clear();
+  if (git_commit_lookup(&raw, repo->get(), &id) != 0)
+    return Error("the new commit " + std::string(short_id) + " cannot be read: " + last_git_error());
+  const CommitPtr made(raw);
+  git_tree* tree = nullptr;
+  if (git_commit_tree(&tree, made.get()) != 0)
+    return Error("the new commit " + std::string(short_id) + " cannot be read: " + last_git_error());
+  git_tree_free(tree);
+  git_oid head;
+  if (git_reference_name_to_id(&head, repo->get(), "HEAD") != 0)
+    return Error("HEAD cannot be read after the commit: " + last_git_error());
+  if (!git_oid_equal(&head, &id)) return Error("HEAD does not hold the new commit " + std::string(short_id));
+  return {};
+}
+
+// What a commit is made of besides the index's tree.
+struct NewCommit {
+  const git_signature* author = nullptr;
+  const git_signature* committer = nullptr;
+  std::string_view message;
+  std::vector<const git_commit*> parents;
+  const git_oid* replaced_tip = nullptr;  // what the reference must still hold; none on an unborn branch
+  std::string_view reflog_kind;
+};
+
+// Writes the commit object and moves the reference HEAD names onto it, as
+// git commit records them: the message in the repository's encoding, named
+// when it is not UTF-8, and git's reflog entry under the committer's name.
+// Each write is checked, then read back.
+std::expected<git_oid, std::string> record_commit(git_repository* repo, const std::string& path,
+                                                  const git_tree* tree, const NewCommit& c,
+                                                  const std::string& encoding) {
+  const char* named = names_utf8(encoding) ? nullptr : encoding.c_str();
+  const std::string message(c.message);
+  GitBuf content;
+  if (git_commit_create_buffer(&content.buf, repo, c.author, c.committer, named, message.c_str(), tree,
+                               c.parents.size(), const_cast<const git_commit**>(c.parents.data())) != 0)
+    return git_failure();
+  git_odb* odb = nullptr;
+  if (git_repository_odb(&odb, repo) != 0) return git_failure();
+  const OdbPtr objects(odb);
+  git_oid id;
+  git_error_clear();
+  errno = 0;
+  if (git_odb_write(&id, objects.get(), content.buf.ptr, content.buf.size, GIT_OBJECT_COMMIT) != 0)
+    return Error(failed_write_error(errno));
+
+  auto name = moved_reference(repo);
+  if (!name) return Error(name.error());
+  if (git_repository_set_ident(repo, c.committer->name, c.committer->email) != 0) return git_failure();
+  const std::string entry = reflog_entry(c.reflog_kind, c.message);
+  git_reference* moved = nullptr;
+  git_error_clear();
+  errno = 0;
+  const int rc = c.replaced_tip ? git_reference_create_matching(&moved, repo, name->c_str(), &id, 1,
+                                                                c.replaced_tip, entry.c_str())
+                                : git_reference_create(&moved, repo, name->c_str(), &id, 0, entry.c_str());
+  if (rc != 0) return Error(failed_write_error(errno));
+  git_reference_free(moved);
+  if (auto checked = check_recorded(path, id); !checked) return Error(checked.error());
+  return id;
+}
+
 }  // namespace
 
 std::expected<Oid, std::string> Repo::commit(const std::string& message) const {
   auto repo = open_repository(path);
   if (!repo) return Error(repo.error());
-  // Asked before the locks: it runs git.
-  auto who = commit_identities(git_place());
+  // Asked before the locks: they run git.
+  auto who = commit_identities(repo->get(), git_place());
   if (!who) return Error(who.error());
+  const std::string encoding = commit_encoding();
   // As git commit holds it: no other git rewrites the index under the commit.
   auto lock = IndexLock::take(repo->get());
   if (!lock) return Error(lock.error());
@@ -134,22 +237,26 @@ std::expected<Oid, std::string> Repo::commit(const std::string& message) const {
   auto merged = merge_heads(repo->get());
   if (!merged) return Error(merged.error());
 
-  std::vector<const git_commit*> parents;
-  if (*tip) parents.push_back((*tip)->get());
-  for (const auto& c : *merged) parents.push_back(c.get());
-  git_oid id;
-  if (git_commit_create(&id, repo->get(), "HEAD", who->author.get(), who->committer.get(), nullptr,
-                        message.c_str(), tree->get(), parents.size(), parents.data()) != 0)
-    return git_failure();
+  NewCommit c{who->author.get(), who->committer.get(), message, {}, nullptr, "commit"};
+  if (*tip) {
+    c.parents.push_back((*tip)->get());
+    c.replaced_tip = git_commit_id((*tip)->get());
+  } else {
+    c.reflog_kind = "commit (initial)";
+  }
+  for (const auto& m : *merged) c.parents.push_back(m.get());
+  if (!merged->empty()) c.reflog_kind = "commit (merge)";
+  auto id = record_commit(repo->get(), path, tree->get(), c, encoding);
+  if (!id) return Error(id.error());
   // The commit ends a stopped merge, cherry-pick or revert: left behind,
   // their files would make the next commit a merge again. A stopped
   // rebase's own state stays.
   if (auto ended = remove_state_files(repo->get(), kCommitEndedStateFiles); !ended) {
     char short_id[8];
-    git_oid_tostr(short_id, sizeof short_id, &id);
+    git_oid_tostr(short_id, sizeof short_id, &*id);
     return Error("committed " + std::string(short_id) + ", but " + ended.error());
   }
-  return to_oid(&id);
+  return to_oid(&*id);
 }
 
 std::expected<Oid, std::string> Repo::amend_commit(const std::string& message) const {
@@ -157,8 +264,9 @@ std::expected<Oid, std::string> Repo::amend_commit(const std::string& message) c
   if (!repo) return Error(repo.error());
   // Amending would drop the merge being concluded, as git refuses to.
   if (merge_in_progress(repo->get())) return Error("You are in the middle of a merge -- cannot amend.");
-  auto committer = committer_identity(git_place());
+  auto committer = committer_identity(repo->get(), git_place());
   if (!committer) return Error(committer.error());
+  const std::string encoding = commit_encoding();
   auto lock = IndexLock::take(repo->get());
   if (!lock) return Error(lock.error());
   auto head_lock = hold_head(repo->get());
@@ -167,13 +275,25 @@ std::expected<Oid, std::string> Repo::amend_commit(const std::string& message) c
   if (!tree) return Error(tree.error());
   auto tip = head_commit(repo->get());
   if (!tip) return Error(tip.error());
-  // No author given: the amended commit's, name, e-mail and date, as git
-  // commit --amend keeps it.
-  git_oid id;
-  if (git_commit_amend(&id, tip->get(), "HEAD", nullptr, committer->get(), nullptr, message.c_str(),
-                       tree->get()) != 0)
+  // The amended commit's author, dated now: the committer's moment and zone.
+  const git_signature* was = git_commit_author(tip->get());
+  git_signature* author_raw = nullptr;
+  if (git_signature_new(&author_raw, was->name, was->email, (*committer)->when.time,
+                        (*committer)->when.offset) != 0)
     return git_failure();
-  return to_oid(&id);
+  const SignaturePtr author(author_raw);
+
+  std::vector<CommitPtr> parents;
+  for (unsigned i = 0; i < git_commit_parentcount(tip->get()); ++i) {
+    git_commit* parent = nullptr;
+    if (git_commit_parent(&parent, tip->get(), i) != 0) return git_failure();
+    parents.emplace_back(parent);
+  }
+  NewCommit c{author.get(), committer->get(), message, {}, git_commit_id(tip->get()), "commit (amend)"};
+  for (const auto& p : parents) c.parents.push_back(p.get());
+  auto id = record_commit(repo->get(), path, tree->get(), c, encoding);
+  if (!id) return Error(id.error());
+  return to_oid(&*id);
 }
 
 std::expected<void, std::string> Repo::check_index_unlocked() const {
@@ -215,13 +335,41 @@ std::expected<bool, std::string> Repo::has_staged_changes(bool amend) const {
 }
 
 std::optional<std::string> Repo::head_message() const {
+  const std::string encoding = commit_encoding();
   auto repo = open_repository(path);
   if (!repo) return std::nullopt;
   auto tip = head_commit(repo->get());
   if (!tip) return std::nullopt;
   const char* message = git_commit_message(tip->get());
-  if (message == nullptr || !utils::is_valid_utf8(message)) return std::nullopt;
-  return std::string(message);
+  if (message == nullptr) return std::nullopt;
+  // As git offers it: from the encoding the commit names into the one new
+  // messages are written in.
+  const char* named = git_commit_message_encoding(tip->get());
+  const std::string from = named ? named : "UTF-8";
+  std::optional<std::string> text = std::string(message);
+  const bool same = from == encoding || (names_utf8(from) && names_utf8(encoding));
+  if (!same) text = utils::convert_encoding(*text, from, encoding);
+  if (!text || (names_utf8(encoding) && !utils::is_valid_utf8(*text))) return std::nullopt;
+  return text;
+}
+
+std::optional<Oid> Repo::head_commit_id() const {
+  auto repo = open_repository(path);
+  if (!repo) return std::nullopt;
+  git_oid id;
+  if (git_reference_name_to_id(&id, repo->get(), "HEAD") != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  return to_oid(&id);
+}
+
+std::expected<Oid, std::string> Repo::head_after_commit(const std::optional<Oid>& before) const {
+  const std::optional<Oid> now = head_commit_id();
+  if (!now || now == before) return Error("HEAD did not move to a new commit");
+  const git_oid id = to_git_oid(*now);
+  if (auto checked = check_recorded(path, id); !checked) return Error(checked.error());
+  return *now;
 }
 
 }  // namespace repo

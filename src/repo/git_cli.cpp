@@ -187,7 +187,8 @@ std::expected<void, std::string> commit_with_git(const GitPlace& place, const st
   // Verbatim: the message is already cleaned; git's own cleanup would also
   // fold runs of empty lines, storing another message than the library's.
   std::vector<std::string> args{"commit", "--cleanup=verbatim", "-F", message_file};
-  if (amend) args.emplace_back("--amend");
+  // The amended commit's author, dated now, as the library's amend dates it.
+  if (amend) args.insert(args.end(), {"--amend", "--date=now"});
   auto run = run_git(args, place, {}, std::move(stop));
   if (!run) return std::unexpected(std::move(run.error().message));
   return {};

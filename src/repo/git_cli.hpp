@@ -101,9 +101,10 @@ std::span<const std::string_view> scrubbed_git_variables();
 std::expected<void, std::string> discard_tracked_file(const GitPlace& place, const std::string& path,
                                                       std::stop_token stop = {});
 
-// Commits the index (amend: amends HEAD) with git, so its hooks run and its
-// signing applies, taking the message file's text as it stands. Fails with
-// git's failure text, or the system's error text when git cannot be started.
+// Commits the index (amend: amends HEAD, its author dated now) with git, so
+// its hooks run and its signing applies, taking the message file's text as
+// it stands. Fails with git's failure text, or the system's error text when
+// git cannot be started.
 std::expected<void, std::string> commit_with_git(const GitPlace& place, const std::string& message_file,
                                                  bool amend, std::stop_token stop = {});
 

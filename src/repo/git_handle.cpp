@@ -1,7 +1,10 @@
 #include "repo/git_handle.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "repo/config_environment.hpp"
 #include "utils/text.hpp"
@@ -25,14 +28,35 @@ void ensure_libgit2() {
 
 namespace {
 
+// The system error whose description ends the library's message ("…: No
+// space left on device"), and the length of that description.
+std::optional<std::pair<int, std::size_t>> ending_os_error(std::string_view message) {
+  for (int number = 1; number < 134; ++number) {
+    char buf[256];
+    const std::string_view text = strerror_r(number, buf, sizeof buf);
+    if (text.empty() || text.starts_with("Unknown error")) continue;
+    if (message.size() > text.size() + 2 && message.ends_with(text) &&
+        message.substr(message.size() - text.size() - 2, 2) == ": ")
+      return std::pair{number, text.size()};
+  }
+  return std::nullopt;
+}
+
 // The library ends a system error's text with ": " and the system's reason,
 // but leaves the reason out where it cleared errno itself. Its lock does
 // that when the lock file is already there, "failed to lock file '…' for
-// writing: ", so that reason is said here, as git says it.
+// writing: ", so that reason is said here, as git says it. A reason it
+// gives gets its number, as every system error the program tells of.
 std::string with_reason(std::string message) {
-  if (!message.ends_with(": ")) return message;
-  if (message.starts_with("failed to lock file ")) return message + utils::os_error_text(EEXIST);
-  message.resize(message.size() - 2);
+  if (message.ends_with(": ")) {
+    if (message.starts_with("failed to lock file ")) return message + utils::os_error_text(EEXIST);
+    message.resize(message.size() - 2);
+    return message;
+  }
+  if (const auto ending = ending_os_error(message)) {
+    message.resize(message.size() - ending->second);
+    message += utils::os_error_text(ending->first);
+  }
   return message;
 }
 
@@ -42,6 +66,13 @@ std::string last_git_error(std::string_view fallback) {
   const git_error* e = git_error_last();
   if (e == nullptr || e->message == nullptr || e->message[0] == '\0') return std::string(fallback);
   return with_reason(e->message);
+}
+
+std::string failed_write_error(int saved_errno) {
+  const git_error* e = git_error_last();
+  if ((e == nullptr || e->message == nullptr || e->message[0] == '\0') && saved_errno != 0)
+    return utils::os_error_text(saved_errno);
+  return last_git_error();
 }
 
 std::string library_dir(const char* dir) {

@@ -43,6 +43,7 @@ using ConfigPtr = GitPtr<git_config, git_config_free>;
 using AnnotatedCommitPtr = GitPtr<git_annotated_commit, git_annotated_commit_free>;
 using FilterListPtr = GitPtr<git_filter_list, git_filter_list_free>;
 using TransactionPtr = GitPtr<git_transaction, git_transaction_free>;
+using OdbPtr = GitPtr<git_odb, git_odb_free>;
 
 // A git_buf that frees itself.
 struct GitBuf {
@@ -85,6 +86,12 @@ void ensure_libgit2();
 // file found in place is named with its reason: "failed to lock file '{}'
 // for writing: File exists (os error 17)".
 std::string last_git_error(std::string_view fallback = "unknown error");
+
+// A library write that failed: its text, else the system's reason the write
+// left in errno (`saved_errno`, read right after it, with errno cleared
+// before it), else "unknown error". The library says nothing when a full
+// disk stops it half way through some files.
+std::string failed_write_error(int saved_errno);
 
 // That text as the failure of an operation the library refused.
 inline std::unexpected<std::string> git_failure() { return std::unexpected(last_git_error()); }

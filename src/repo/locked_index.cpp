@@ -110,8 +110,10 @@ void LockedIndex::release() noexcept {
 std::expected<void, std::string> LockedIndex::commit() {
   if (!lock_) return std::unexpected(std::string("the index is not locked"));
   smudge_racily_clean_entries(repo_, index_.get(), read_second_);
+  git_error_clear();
+  errno = 0;
   if (git_index_write(index_.get()) != 0) {
-    std::string error = last_git_error();
+    std::string error = failed_write_error(errno);
     release();
     return std::unexpected(std::move(error));
   }

@@ -214,13 +214,26 @@ class Repo {
   // parents and the merge state is cleared. Refused while the index or
   // HEAD is locked, as git refuses.
   std::expected<Oid, std::string> commit(const std::string& message) const;
-  // Replaces HEAD's commit: same parents and author (name, e-mail and
-  // date), the index's tree, the new message, the committer git would
-  // record now. Refused during a merge, and while the index or HEAD is
-  // locked.
+  // Replaces HEAD's commit: same parents, the author's name and e-mail
+  // dated now (the committer's moment), the index's tree, the new message,
+  // the committer git would record now. Refused during a merge, and while
+  // the index or HEAD is locked.
+  //
+  // Both record the message as it is given, in the repository's encoding
+  // (commit_encoding), named in the commit when that is not UTF-8, with
+  // git's reflog entry; what they write is read back before they return,
+  // and a write that did not happen is a failure in the system's words.
   std::expected<Oid, std::string> amend_commit(const std::string& message) const;
-  // HEAD's full message; absent on any failure.
+  // HEAD's full message in the repository's encoding, as git offers it for
+  // an amend; absent on any failure, and when it is not valid in that
+  // encoding's terms (UTF-8) or cannot be converted to it.
   std::optional<std::string> head_message() const;
+  // HEAD's commit as the repository holds it now; absent when there is none.
+  std::optional<Oid> head_commit_id() const;
+  // After a commit or amend made by git: HEAD's commit, read back; a
+  // failure when it cannot be read, or HEAD still stands on `before` (a
+  // commit's HEAD before it; none for an amend).
+  std::expected<Oid, std::string> head_after_commit(const std::optional<Oid>& before) const;
   // Whether a commit now would record a change: the index, intent-to-add
   // entries left out, against HEAD's tree (the empty tree before the first
   // commit), in amend mode against the tree of HEAD's first parent. Writes
@@ -246,6 +259,10 @@ class Repo {
   // core.commentChar as git reads it; absent when unset, or when git
   // cannot read its configuration.
   std::optional<std::string> comment_char_setting() const;
+  // The encoding commit messages are written in: i18n.commitEncoding as git
+  // reads it (as the library reads it where git cannot be started), else
+  // "UTF-8".
+  std::string commit_encoding() const;
   // The commit against its first parent (or the empty tree): every file with
   // its hunks. Absent when the commit, its tree or the diff cannot be read.
   std::optional<CommitDetails> load_commit_details(const Oid& id) const;

@@ -17,7 +17,11 @@ void State::reload_log() {
   if (!log_reload) log_reload = LogReload{};
 }
 
-void State::reload_log_onto_tip(std::string branch) { log_reload = LogReload{std::move(branch)}; }
+void State::reload_log_onto_tip(std::string branch) {
+  log_reload = LogReload{std::move(branch), std::nullopt};
+}
+
+void State::reload_log_onto_commit(const repo::Oid& commit) { log_reload = LogReload{std::nullopt, commit}; }
 
 Mode mode_of(const State& state) {
   if (state.commit_view) return Mode::CommitView;

@@ -120,8 +120,10 @@ struct StatusMessage {
 // shown until the new one replaces it.
 struct LogReload {
   // Where the selection goes once the new log is in: this branch's tip (a
-  // rebased branch); otherwise it stays on its commit, as after any reload.
+  // rebased branch), or this commit (HEAD's new one, where the selection
+  // was on HEAD's); otherwise it stays on its commit, as after any reload.
   std::optional<std::string> select_tip;
+  std::optional<repo::Oid> select_commit;
 };
 
 // What the current details match was measured on. The match counts only
@@ -211,6 +213,8 @@ struct State {
   void reload_log();
   // The same, the selection then on the branch's tip.
   void reload_log_onto_tip(std::string branch);
+  // The same, the selection then on the commit.
+  void reload_log_onto_commit(const repo::Oid& commit);
 };
 
 // The mode that takes the keys: the staging view while it is open, else the

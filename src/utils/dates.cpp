@@ -9,16 +9,6 @@
 namespace utils {
 namespace {
 
-// Days from 1970-01-01 to the given proleptic Gregorian date.
-constexpr std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 // Times are shown only within about 262,000 years of year 0: beyond that a
 // time is a broken commit, not a date, though glibc would format far larger
 // years. The bounds leave a year's margin, so no zone offset can carry a

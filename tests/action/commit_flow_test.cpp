@@ -19,10 +19,12 @@
 #include "support/frames.hpp"
 #include "support/repositories.hpp"
 #include "support/screen.hpp"
+#include "support/session.hpp"
 #include "support/temp_repo.hpp"
 #include "support/text.hpp"
 #include "tui/memory_backend.hpp"
 #include "tui/terminal.hpp"
+#include "utils/encoding.hpp"
 
 namespace {
 
@@ -947,6 +949,80 @@ TEST_F(Flow, TheMessageOfAFailedCommitIsOfferedAgain) {
   commit();  // the same run, its view closed by the amend
   EXPECT_EQ(recorded("initial"), "\n\n" + std::string(action::COMMIT_TEMPLATE));
   EXPECT_EQ(status(), "committed successfully");
+  EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// With i18n.commitEncoding naming another encoding, the bytes the editor
+// left are the message, recorded as git records them; the guidance comes in
+// that encoding, and an amend offers HEAD's message in it. git, given the
+// same message in a twin, is the oracle.
+TEST_F(Flow, AMessageInTheRepositorysEncodingIsCommittedAsGitCommitsIt) {
+  TempRepo oracle;
+  for (TempRepo* t : {&git, &oracle}) {
+    t->write("a.txt", "one\n").commit("base");
+    t->git({"config", "i18n.commitEncoding", "ISO-8859-1"});
+    t->write("a.txt", "two\n").git({"add", "a.txt"});
+  }
+  const std::string message = "Caf\xe9 \xe0 la carte\n\nD\xe9j\xe0 vu.\n";
+  reply(message + "# a comment\n");
+  open_view();
+
+  commit();
+
+  EXPECT_EQ(status(), "committed successfully");
+  const auto guidance = utils::convert_encoding(recorded("initial"), "ISO-8859-1", "UTF-8");
+  ASSERT_TRUE(guidance);
+  EXPECT_TRUE(guidance->starts_with("\n\n# -- Commit message guidance --")) << *guidance;
+  EXPECT_NE(guidance->find("\n#   \u00b7 50 characters or fewer\n"), std::string::npos) << *guidance;
+  write_file(fs::path(oracle.path()) / ".git" / "message", message);
+  oracle.git({"commit", "-q", "--cleanup=verbatim", "-F", ".git/message"});
+  const auto from_encoding = [](TempRepo& t) {
+    const std::string raw = t.git({"cat-file", "commit", "HEAD"});
+    return raw.substr(raw.find("\nencoding "));
+  };
+  EXPECT_EQ(from_encoding(git), from_encoding(oracle));
+  EXPECT_EQ(git.git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%s"}),
+            "Caf\xc3\xa9 \xc3\xa0 la carte\n");
+
+  // Amended as offered, the message is the same bytes.
+  git.write("a.txt", "three\n").git({"add", "a.txt"});
+  fs::remove(rec / "reply");
+  open_view(true);
+  commit(true);
+  EXPECT_EQ(status(), "amended successfully");
+  EXPECT_TRUE(recorded("initial").starts_with(message + "\n\n# -- Commit"));
+  EXPECT_EQ(from_encoding(git), from_encoding(oracle));
+}
+
+// Whatever refuses a message, the text the user wrote is what the next c
+// or a opens with, and what it then commits.
+TEST_F(Flow, ARefusedMessageComesBackAtTheNextCommitOrAmend) {
+  git.write("a.txt", "zero\n").commit("root");
+  const std::string base = git.write("a.txt", "one\n").commit("base");
+  git.write("a.txt", "two\n").git({"add", "a.txt"});
+  testing_support::Session s(testing_support::open_repo(git));
+  const auto status_of = [&] { return s.state.status_message ? s.state.status_message->text : "<none>"; };
+  // Not UTF-8 where the repository keeps messages in UTF-8.
+  reply("Caf\xe9 typed  \n\nBody.\n# guidance\n");
+  s.press("<tab>c");
+  EXPECT_EQ(status_of(), "failed to read message: file is not valid UTF-8");
+  EXPECT_EQ(git.rev_parse("HEAD"), base);
+  ASSERT_TRUE(s.state.commit_view);
+
+  fs::remove(rec / "reply");  // saved as offered: refused again
+  for (const std::string keys : {"c", "<esc>ac"}) {
+    SCOPED_TRACE(keys);
+    s.press(keys);
+    EXPECT_EQ(recorded("initial"), "Caf\xe9 typed\n\nBody.\n");
+    EXPECT_EQ(status_of(), "failed to read message: file is not valid UTF-8");
+  }
+  ASSERT_TRUE(s.state.commit_view);
+  EXPECT_TRUE(s.state.commit_view->amending);
+  reply("Caf\xc3\xa9 typed\n\nBody.\n");
+  s.press("<esc><tab>c");
+  EXPECT_EQ(status_of(), "committed successfully");
+  EXPECT_EQ(stored_message(git), "Caf\xc3\xa9 typed\n\nBody.\n");
+  EXPECT_EQ(git.parents(), std::vector<std::string>{base});
   EXPECT_TRUE(fs::is_empty(tmp));
 }
 

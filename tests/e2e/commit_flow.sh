@@ -32,9 +32,14 @@ message=$(git -C "$repo" cat-file commit HEAD | sed '1,/^$/d')
 [[ $message == $'Change the file\n\nBecause it had to.' ]] || fail "stored message: $message"
 grep -q "^# " "$E2E_WORK/seen" || fail "the editor was not given the guidance"
 [[ -z $(git -C "$repo" status --porcelain) ]] || fail "changes left behind"
-# The new commit tops the log; the selection stays on the commit it was on.
+# The new commit tops the log, and the selection, on HEAD's commit before,
+# follows HEAD to it: a amends it at once.
 wait_for "Change the file"
-wait_row "▶" "commit number 3"
+wait_row "▶" "Change the file"
+keys a
+wait_for "Amending HEAD (1)"
+keys Escape
+wait_gone "Amending HEAD (1)"
 
 keys q
 wait_exit 0

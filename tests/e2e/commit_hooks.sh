@@ -44,9 +44,10 @@ message=$(git -C "$repo" cat-file commit HEAD | sed '1,/^$/d')
 [[ $message == $'Pass the hooks\n\nTyped only once.' ]] || fail "stored message: $message"
 cmp -s <(printf 'Pass the hooks\n\nTyped only once.\n') "$repo/.git/commit-msg-saw" || fail "commit-msg saw: $(cat "$repo/.git/commit-msg-saw")"
 [[ -z $(git -C "$repo" status --porcelain --untracked-files=no) ]] || fail "left: $(git -C "$repo" status --porcelain)"
-# The new commit tops the log; the selection stays on the commit it was on.
+# The new commit tops the log; the selection, on HEAD's commit before,
+# follows HEAD to it.
 wait_for "Pass the hooks"
-wait_row "▶" "commit number 3"
+wait_row "▶" "Pass the hooks"
 
 keys q
 wait_exit 0

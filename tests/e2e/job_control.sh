@@ -86,9 +86,10 @@ sleep 0.5  # time for a wrongful take-over to show
 tty_cooked || fail "the program made the editor's terminal raw: $(stty -F "$E2E_TTY" -a)"
 type_text "Message written around a stop"
 keys Enter
-# The new commit in the log, the selection still on the commit it was on.
+# The new commit in the log, the selection following HEAD to it from HEAD's
+# commit.
 wait_row "E2E Tester" "Message written around a stop"
-wait_row "▶" "commit number 3"
+wait_row "▶" "Message written around a stop"
 [[ $(git -C "$repo" log -1 --format=%s) == "Message written around a stop" ]] ||
   fail "the commit was not made: $(git -C "$repo" log -1 --format=%s)"
 [[ $(pane_state '#{alternate_on}') == 1 ]] || fail "the program did not take the terminal back from the editor"

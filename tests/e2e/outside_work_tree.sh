@@ -62,9 +62,10 @@ wait_for "committed successfully"
 [[ -z $(vgit status --porcelain) ]] || fail "inner left: $(vgit status --porcelain)"
 outer_after=$(git -C "$outer" status --porcelain; git -C "$outer" ls-files -s; git -C "$outer" rev-parse HEAD)
 [[ $outer_after == "$outer_before" ]] || fail "the outer repository changed: $outer_after"
-# The new commit in the log, the selection still on the commit it was on.
+# The new commit in the log, the selection following HEAD to it from HEAD's
+# commit.
 wait_row "E2E Tester" "Vendor change"
-wait_row "▶" "vendor base"
+wait_row "▶" "Vendor change"
 
 keys q
 wait_exit 0

@@ -6,9 +6,11 @@
 #include <functional>
 #include <sstream>
 
+#include "repo/git_cli.hpp"
 #include "repo/git_handle.hpp"
 #include "repo/repo.hpp"
 #include "stopped_operations.hpp"
+#include "support/fake_programs.hpp"
 #include "support/program_git.hpp"
 #include "support/repositories.hpp"
 #include "support/temp_repo.hpp"
@@ -345,7 +347,8 @@ struct IdentityCase {
   testing_support::EnvGuard::Vars env;
   std::vector<std::pair<std::string, std::string>> config;  // the repository's
   std::string global_config;
-  std::string include;  // work.inc beside the global configuration
+  std::string include;         // work.inc beside the global configuration
+  bool library_reads = false;  // all of it is read where git cannot be started
 };
 
 std::vector<IdentityCase> identity_cases() {
@@ -367,7 +370,8 @@ std::vector<IdentityCase> identity_cases() {
         {"GIT_COMMITTER_DATE", "@1700000000 -0130"}},
        user,
        "",
-       ""},
+       "",
+       true},
       {"author and committer settings", dated,
        with(user,
             std::vector<std::pair<std::string, std::string>>{{"author.name", "Ann Setting"},
@@ -381,7 +385,8 @@ std::vector<IdentityCase> identity_cases() {
         {"GIT_COMMITTER_DATE", "2023-12-01 12:00:00"}},
        user,
        "",
-       ""},
+       "",
+       true},
       {"EMAIL",
        with(dated, testing_support::EnvGuard::Vars{{"EMAIL", "mail@env.example"}}),
        {{"user.name", "Config User"}},
@@ -405,6 +410,12 @@ void twin_history(TempRepo& t, const IdentityCase& c, bool amend) {
   t.write("a.txt", "three\n").git({"add", "a.txt"});
 }
 
+// When git would date a commit's committer: "1700000000 +0100".
+std::string committer_date(TempRepo& t) {
+  const std::string ident = trimmed(git_as_the_program(t.path(), {"var", "GIT_COMMITTER_IDENT"}).out);
+  return ident.substr(ident.rfind('>') + 2);
+}
+
 TEST(Commit, RecordsWhoGitWouldRecord) {
   for (const bool amend : {false, true}) {
     for (const IdentityCase& c : identity_cases()) {
@@ -418,7 +429,8 @@ TEST(Commit, RecordsWhoGitWouldRecord) {
       if (!c.include.empty()) testing_support::write_file(env.home() + "/work.inc", c.include);
 
       std::vector<std::string> args = {"commit", "-q", "--cleanup=verbatim", "-F", ".git/message"};
-      if (amend) args.emplace_back("--amend");
+      // An amend dates its author at the committer's moment.
+      if (amend) args.insert(args.end(), {"--amend", "--date=@" + committer_date(oracle)});
       const auto ran = git_as_the_program(oracle.path(), args);
       ASSERT_TRUE(ran.success()) << ran.err;
       auto made = amend ? open_repo(ours).amend_commit(message) : open_repo(ours).commit(message);
@@ -431,20 +443,25 @@ TEST(Commit, RecordsWhoGitWouldRecord) {
 }
 
 // Undated, the author and committer carry one moment, as in one git commit,
-// in the local time zone.
+// in the local time zone. git's clock here ticks a second at every reading,
+// as a real one may between two runs of git.
 TEST(Commit, AuthorAndCommitterShareTheMomentAndTheZone) {
   IdentityRepo t;
   t.write("a.txt", "one\n").commit("base");
   t.write("a.txt", "two\n").git({"add", "a.txt"});
   IdentityEnv env(testing_support::EnvGuard::Vars{{"TZ", "Asia/Kolkata"}});
-  const std::int64_t before = std::time(nullptr);
+  testing_support::FakePrograms clock(testing_support::FakePrograms::BeforeSystem);
+  clock.add("git", R"sh(
+tick() { n=$(cat "$LOG" 2>/dev/null || echo 1700000000); echo $((n + 1)) > "$LOG"; echo "@$n"; }
+case "$1 $2" in
+  "var GIT_AUTHOR_IDENT") [ -n "$GIT_AUTHOR_DATE" ] || { GIT_AUTHOR_DATE=$(tick); export GIT_AUTHOR_DATE; } ;;
+  "var GIT_COMMITTER_IDENT") [ -n "$GIT_COMMITTER_DATE" ] || { GIT_COMMITTER_DATE=$(tick); export GIT_COMMITTER_DATE; } ;;
+esac
+exec git "$@")sh");
   auto id = open_repo(t).commit("Now\n");
-  const std::int64_t after = std::time(nullptr);
   ASSERT_TRUE(id) << id.error();
-  const CommitInfo c = read_commit(t, id->hex());
-  EXPECT_GE(c.author_time, before);
-  EXPECT_LE(c.author_time, after);
-  const std::string when = " " + std::to_string(c.author_time) + " +0530\n";
+  ASSERT_TRUE(clock.ran("git"));
+  const std::string when = " 1700000000 +0530\n";
   const std::string raw = t.git({"cat-file", "commit", id->hex()});
   EXPECT_NE(raw.find("\nauthor Commit Maker <maker@example.com>" + when), std::string::npos) << raw;
   EXPECT_NE(raw.find("\ncommitter Commit Maker <maker@example.com>" + when), std::string::npos) << raw;
@@ -627,31 +644,52 @@ TEST(Commit, AStateFileThatCannotBeRemovedIsReported) {
   EXPECT_EQ(testing_support::state_files_present(t), std::vector<std::string>{"CHERRY_PICK_HEAD"});
 }
 
-TEST(Amend, ReplacesHeadKeepingParentsAndAuthor) {
+TEST(Amend, ReplacesHeadKeepingParentsAndTheAuthorDatedNow) {
   IdentityRepo t;
   const std::string base = t.write("a.txt", "one\n").commit("base");
   const std::string old = t.write("a.txt", "two\n").commit("old message");
   t.write("b.txt", "added\n").git({"add", "b.txt"});
   const std::string want_tree = trimmed(t.git({"write-tree"}));
 
+  IdentityEnv env(testing_support::EnvGuard::Vars{{"TZ", "Asia/Kolkata"}});
   const std::int64_t before = std::time(nullptr);
   auto id = open_repo(t).amend_commit("new message\n");
   const std::int64_t after = std::time(nullptr);
   ASSERT_TRUE(id) << id.error();
   EXPECT_EQ(id->hex(), t.rev_parse("main"));
   const CommitInfo c = read_commit(t, id->hex());
-  const CommitInfo was = read_commit(t, old);
   EXPECT_EQ(c.parents, std::vector<std::string>{base});
   EXPECT_EQ(c.tree, want_tree);
   EXPECT_EQ(c.message, "new message\n");
-  // The author whole, date included, as git commit --amend keeps it.
-  EXPECT_EQ(t.git({"log", "-1", "--format=%an <%ae> %ad", "--date=raw", id->hex()}),
-            t.git({"log", "-1", "--format=%an <%ae> %ad", "--date=raw", old}));
+  // The author's name and e-mail stay; its date is the committer's moment,
+  // in the committer's zone.
   EXPECT_EQ(c.author, "Test Author <author@example.com>");
-  EXPECT_EQ(c.author_time, was.author_time);
   EXPECT_EQ(c.committer, "Commit Maker <maker@example.com>");
   EXPECT_GE(c.committer_time, before);
   EXPECT_LE(c.committer_time, after);
+  EXPECT_EQ(t.git({"log", "-1", "--format=%ad", "--date=raw", id->hex()}),
+            t.git({"log", "-1", "--format=%cd", "--date=raw", id->hex()}));
+  EXPECT_NE(c.author_time, read_commit(t, old).author_time);
+}
+
+// Through git, where hooks run, the author is dated now too, and only the
+// date changes.
+TEST(Amend, ThroughGitTheAuthorIsDatedNowToo) {
+  IdentityRepo t;
+  t.write("a.txt", "one\n").commit("base");
+  const std::string old = t.write("a.txt", "two\n").commit("old message");
+  testing_support::write_file(t.file_path(".git/message"), "reworded\n");
+  IdentityEnv env(testing_support::EnvGuard::Vars{{"TZ", "Asia/Kolkata"}});
+  const std::int64_t before = std::time(nullptr);
+  auto made = repo::commit_with_git(open_repo(t).git_place(), t.file_path(".git/message"), true);
+  const std::int64_t after = std::time(nullptr);
+  ASSERT_TRUE(made) << made.error();
+  const CommitInfo c = read_commit(t, "HEAD");
+  EXPECT_EQ(c.author, read_commit(t, old).author);
+  EXPECT_GE(c.author_time, before);
+  EXPECT_LE(c.author_time, after);
+  EXPECT_EQ(trimmed(t.git({"log", "-1", "--format=%ad", "--date=format:%z"})), "+0530");
+  EXPECT_EQ(c.message, "reworded\n");
 }
 
 TEST(Amend, MergeCommitKeepsBothParents) {
@@ -703,6 +741,209 @@ TEST(Amend, UnbornBranchFails) {
   auto id = open_repo(t).amend_commit("nothing to amend");
   ASSERT_FALSE(id);
   EXPECT_EQ(id.error(), "reference 'refs/heads/main' not found");
+}
+
+// A message in the repository's encoding is recorded as git commit records
+// it: its bytes, under an encoding header unless the name is UTF-8's. git,
+// given the same message file in a twin, is the oracle.
+TEST(Commit, RecordsTheMessageInTheRepositorysEncoding) {
+  struct Case {
+    std::optional<std::string> setting;
+    std::string message;
+  };
+  // The last line ends in a no-break space, which git keeps: only its own
+  // blanks are trimmed.
+  const std::string latin1 =
+      "Caf\xe9 ouvert\n\nD\xe9j\xe0 vu, \xa0"
+      "et \xc2\xa0"
+      "fin\xa0\n";
+  const std::string utf8 = "Caf\xc3\xa9 ouvert\n";
+  const Case cases[] = {
+      {"ISO-8859-1", latin1}, {"latin1", latin1}, {"EUC-JP", "\xc6\xfc\xcb\xdc\n"},
+      {"utf8", utf8},         {"UTF-8", utf8},    {std::nullopt, utf8},
+  };
+  const testing_support::EnvGuard::Vars dated = {{"GIT_AUTHOR_DATE", "@1700000000 +0000"},
+                                                 {"GIT_COMMITTER_DATE", "@1700000100 +0000"}};
+  for (const bool amend : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.setting.value_or("unset") + (amend ? ", amend" : ""));
+      IdentityRepo ours, oracle;
+      for (TempRepo* t : {static_cast<TempRepo*>(&ours), static_cast<TempRepo*>(&oracle)}) {
+        t->write("a.txt", "one\n").commit("base");
+        if (amend) t->write("a.txt", "two\n").commit("to amend");
+        if (c.setting) t->git({"config", "i18n.commitEncoding", *c.setting});
+        t->write("a.txt", "three\n").git({"add", "a.txt"});
+      }
+      IdentityEnv env(dated);
+      testing_support::write_file(oracle.file_path(".git/message"), c.message);
+      std::vector<std::string> args = {"commit", "-q", "--cleanup=verbatim", "-F", ".git/message"};
+      if (amend) args.insert(args.end(), {"--amend", "--date=@" + committer_date(oracle)});
+      ASSERT_TRUE(git_as_the_program(oracle.path(), args).success());
+      auto made = amend ? open_repo(ours).amend_commit(c.message) : open_repo(ours).commit(c.message);
+      ASSERT_TRUE(made) << made.error();
+      EXPECT_EQ(ours.git({"cat-file", "commit", "HEAD"}), oracle.git({"cat-file", "commit", "HEAD"}));
+    }
+  }
+  // git log shows it right.
+  IdentityRepo t;
+  t.write("a.txt", "one\n").commit("base");
+  t.git({"config", "i18n.commitEncoding", "ISO-8859-1"});
+  t.write("a.txt", "two\n").git({"add", "a.txt"});
+  ASSERT_TRUE(open_repo(t).commit(latin1));
+  EXPECT_EQ(t.git({"-c", "i18n.logOutputEncoding=UTF-8", "log", "-1", "--format=%s"}),
+            "Caf\xc3\xa9 ouvert\n");
+}
+
+// What an amend starts from: HEAD's message in the encoding new messages are
+// written in, as git offers it.
+TEST(HeadMessage, IsInTheRepositorysEncoding) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> recorded_in;  // i18n.commitEncoding when HEAD was made
+    std::string recorded;
+    std::optional<std::string> now;  // i18n.commitEncoding now
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"Latin-1, still", "ISO-8859-1", "Caf\xe9\n", "ISO-8859-1", "Caf\xe9\n"},
+      {"Latin-1, now UTF-8", "ISO-8859-1", "Caf\xe9\n", std::nullopt, "Caf\xc3\xa9\n"},
+      {"UTF-8, now Latin-1", std::nullopt, "Caf\xc3\xa9\n", "latin1", "Caf\xe9\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IdentityRepo t;
+    if (c.recorded_in) t.git({"config", "i18n.commitEncoding", *c.recorded_in});
+    testing_support::write_file(t.file_path(".git/message"), c.recorded);
+    t.write("a.txt", "one\n").git({"add", "a.txt"});
+    t.git({"commit", "-q", "--cleanup=verbatim", "-F", ".git/message"});
+    t.git_result({"config", "--unset-all", "i18n.commitEncoding"});
+    if (c.now) t.git({"config", "i18n.commitEncoding", *c.now});
+    EXPECT_EQ(open_repo(t).head_message(), c.want);
+  }
+
+  // A message that is not what its encoding says (git itself would have
+  // made it UTF-8) is none.
+  IdentityRepo t;
+  t.write("a.txt", "one\n").commit("base");
+  const std::string tree = trimmed(t.git({"rev-parse", "HEAD^{tree}"}));
+  const std::string raw =
+      "tree " + tree + "\nauthor A <a@x> 1700000000 +0000\ncommitter A <a@x> 1700000000 +0000\n\nCaf\xe9\n";
+  const std::string made = trimmed(t.git({"hash-object", "-t", "commit", "-w", "--stdin"}, raw));
+  t.git({"update-ref", "HEAD", made});
+  EXPECT_EQ(open_repo(t).head_message(), std::nullopt);
+}
+
+// The reflog says what git's says: "commit", "commit (initial)" or
+// "commit (amend)", the message's first line with its blanks made single,
+// under the committer's name.
+TEST(Commit, ReflogEntriesAreGits) {
+  struct Case {
+    const char* name;
+    bool unborn;
+    bool amend;
+    bool detached;
+  };
+  const Case cases[] = {
+      {"commit", false, false, false},
+      {"first commit", true, false, false},
+      {"amend", false, true, false},
+      {"amend, detached", false, true, true},
+      {"commit, detached", false, false, true},
+  };
+  const std::string message = "  Spaced\tout   subject  \nsecond line\n\nBody.\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRepo ours, oracle;
+    for (TempRepo* t : {&ours, &oracle}) {
+      if (!c.unborn) t->write("a.txt", "one\n").commit("base");
+      if (c.detached) t->git({"checkout", "-q", "--detach"});
+      t->write("a.txt", "two\n").git({"add", "a.txt"});
+    }
+    IdentityEnv env(testing_support::EnvGuard::Vars{{"GIT_COMMITTER_NAME", "Reflog Writer"},
+                                                    {"GIT_COMMITTER_EMAIL", "writer@example.com"}},
+                    "[user]\n\tname = Config User\n\temail = config@example.com\n");
+    testing_support::write_file(oracle.file_path(".git/message"), message);
+    std::vector<std::string> args = {"commit", "-q", "--cleanup=verbatim", "-F", ".git/message"};
+    if (c.amend) args.emplace_back("--amend");
+    ASSERT_TRUE(git_as_the_program(oracle.path(), args).success());
+    auto made = c.amend ? open_repo(ours).amend_commit(message) : open_repo(ours).commit(message);
+    ASSERT_TRUE(made) << made.error();
+    for (const char* ref : {"HEAD", "main"}) {
+      SCOPED_TRACE(ref);
+      const std::vector<std::string> show = {"reflog", "show", "--format=%gs | %gn <%ge>", ref, "--"};
+      EXPECT_EQ(ours.git(show), oracle.git(show));
+    }
+  }
+}
+
+// The commit made while no git can be found on PATH.
+std::expected<Oid, std::string> without_git(const std::function<std::expected<Oid, std::string>()>& commit) {
+  testing_support::FakePrograms nothing_on_path;
+  return commit();
+}
+
+// Without git on PATH, the identity is the library's: user.name and
+// user.email under the GIT_AUTHOR_* and GIT_COMMITTER_* variables, dated as
+// they say, or now. git, given the same, is the oracle.
+TEST(Commit, WithoutGitTheIdentityIsTheLibrarys) {
+  for (const bool amend : {false, true}) {
+    for (const IdentityCase& c : identity_cases()) {
+      if (!c.library_reads) continue;
+      SCOPED_TRACE(std::string(c.name) + (amend ? ", amend" : ""));
+      TempRepo ours, oracle;
+      twin_history(ours, c, amend);
+      twin_history(oracle, c, amend);
+      IdentityEnv env(c.env, c.global_config);
+      testing_support::write_file(oracle.file_path(".git/message"), "Made\n");
+      std::vector<std::string> args = {"commit", "-q", "--cleanup=verbatim", "-F", ".git/message"};
+      if (amend) args.insert(args.end(), {"--amend", "--date=@" + committer_date(oracle)});
+      ASSERT_TRUE(git_as_the_program(oracle.path(), args).success());
+      const auto made = without_git([&] {
+        Repo r = open_repo(ours);
+        return amend ? r.amend_commit("Made\n") : r.commit("Made\n");
+      });
+      ASSERT_TRUE(made) << made.error();
+      EXPECT_EQ(ours.git({"cat-file", "commit", "HEAD"}), oracle.git({"cat-file", "commit", "HEAD"}));
+    }
+  }
+
+  // Undated, both are dated now, at one moment.
+  IdentityRepo t;
+  t.write("a.txt", "one\n").commit("base");
+  IdentityEnv env;
+  const std::int64_t before = std::time(nullptr);
+  const auto made = without_git([&] { return open_repo(t).commit("Now\n"); });
+  const std::int64_t after = std::time(nullptr);
+  ASSERT_TRUE(made) << made.error();
+  const CommitInfo c = read_commit(t, made->hex());
+  EXPECT_EQ(c.author, "Commit Maker <maker@example.com>");
+  EXPECT_EQ(c.committer, c.author);
+  EXPECT_EQ(c.committer_time, c.author_time);
+  EXPECT_GE(c.author_time, before);
+  EXPECT_LE(c.author_time, after);
+
+  // What the library cannot give is refused in its words, and so is a date
+  // in no form git reads.
+  TempRepo nameless;
+  const std::string head = nameless.write("a.txt", "one\n").commit("base");
+  const auto nobody = without_git([&] {
+    // The library reads no configuration of the user running the tests.
+    repo::ensure_libgit2();
+    repo::GitBuf was;
+    git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, &was.buf);
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, env.home().c_str());
+    auto refused = open_repo(nameless).commit("No one\n");
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, std::string(was.view()).c_str());
+    return refused;
+  });
+  ASSERT_FALSE(nobody);
+  EXPECT_EQ(nobody.error(), "config value 'user.name' was not found");
+  nameless.set_identity();
+  IdentityEnv undated(testing_support::EnvGuard::Vars{{"GIT_COMMITTER_DATE", "yesterday"}});
+  const auto never = without_git([&] { return open_repo(nameless).amend_commit("When\n"); });
+  ASSERT_FALSE(never);
+  EXPECT_EQ(never.error(), "invalid date format: yesterday");
+  EXPECT_EQ(nameless.rev_parse("HEAD"), head);
 }
 
 TEST(HeadMessage, IsTheFullMessage) {

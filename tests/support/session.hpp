@@ -93,6 +93,8 @@ struct Session {
     repo.refresh();
     viewport::keep_selection_after_reload(state, repo, anchor, visible_rows());
     if (reload->select_tip) action::jump_cursor_to_branch_tip(state, repo, *reload->select_tip);
+    if (reload->select_commit)
+      state.selected = state::row_of(repo.commits, *reload->select_commit).value_or(state.selected);
   }
   std::uint16_t visible_rows() {
     return viewport::details_panel_height(state, viewport::terminal_size(terminal));
