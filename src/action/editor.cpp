@@ -16,8 +16,9 @@ std::string editor_program(const repo::Repo& repo) {
 
 std::vector<std::string> editor_command(const std::string& editor, const std::vector<std::string>& args) {
   std::vector<std::string> argv;
-  // git's test for a command the shell must read.
-  if (editor.find_first_of("|&;<>()$`\\\"' \t\n*?[#~=%") == std::string::npos) {
+  // git's test for a command the shell must read; ":" (GIT_EDITOR=: in
+  // scripts) is the shell's own no-op.
+  if (editor != ":" && editor.find_first_of("|&;<>()$`\\\"' \t\n*?[#~=%") == std::string::npos) {
     argv.push_back(editor);
   } else {
     // The editor's value becomes $0, as git passes it.

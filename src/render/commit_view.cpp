@@ -198,8 +198,12 @@ void render_commit_view(tui::Buffer& buffer, tui::Rect area, const state::Commit
   const bool rebase = state.rebase_in_progress;
 
   std::string title = " No file selected ";
-  if (view.selected_path)
-    title = " " + utils::decode_lossy(*view.selected_path) + (rebase ? " (rebase conflict) " : " ");
+  if (view.selected_path) {
+    // Appended in place: g++ 12 warns falsely of an overlap on " " + a temporary.
+    title = " ";
+    title += utils::decode_lossy(*view.selected_path);
+    title += rebase ? " (rebase conflict) " : " ";
+  }
   const tui::Block block{
       .borders = tui::Borders::ALL,
       .border_style = Style{.fg = rebase ? Color::Yellow : Color::White},

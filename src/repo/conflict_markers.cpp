@@ -177,7 +177,10 @@ std::vector<ConflictBlock> scan_conflict_blocks(std::string_view text, std::size
     if (is_marker(lines[i].text, '>', size)) last_closer = i;
   // Read at the first block that needs them, at most once.
   std::optional<std::optional<ConflictStages>> stages;
-  std::optional<std::size_t> open;
+  // A plain index beside a flag, where an optional index draws a false
+  // warning of a read before it is set from g++ 12's optimiser.
+  std::size_t open = 0;
+  bool is_open = false;
   // The block now open started again at a later opening line: the earlier
   // one may have been its real start, with this one a line of our side.
   bool reopened = false;
@@ -187,19 +190,20 @@ std::vector<ConflictBlock> scan_conflict_blocks(std::string_view text, std::size
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const FileLine& line = lines[i];
     if (is_marker(line.text, '<', size) && last_closer && *last_closer > i) {
-      reopened = open.has_value();
+      reopened = is_open;
       open = i;
+      is_open = true;
       after_block = false;
       continue;
     }
     if (!is_marker(line.text, '>', size)) continue;
-    if (!open) {
+    if (!is_open) {
       if (after_block) blocks.back().ambiguous = true;
       continue;
     }
-    blocks.push_back(settle_block(lines, *open, i, size, read_stages, stages));
+    blocks.push_back(settle_block(lines, open, i, size, read_stages, stages));
     blocks.back().ambiguous = blocks.back().ambiguous || reopened;
-    open.reset();
+    is_open = false;
     reopened = false;
     after_block = true;
   }

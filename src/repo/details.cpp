@@ -1,5 +1,6 @@
 #include "repo/diff_lines.hpp"
 #include "repo/git_handle.hpp"
+#include "repo/message_encoding.hpp"
 #include "repo/repo.hpp"
 #include "utils/text.hpp"
 
@@ -102,7 +103,8 @@ std::optional<CommitDetails> Repo::load_commit_details(const Oid& id) const {
   const git_signature* author = git_commit_author(commit.get());
   details.author = utils::utf8_or_empty(author ? author->name : nullptr);
   details.email = utils::utf8_or_empty(author ? author->email : nullptr);
-  details.message = utils::utf8_or_empty(git_commit_message(commit.get()));
+  details.message =
+      message_as_utf8(git_commit_message(commit.get()), git_commit_message_encoding(commit.get()));
   details.time = static_cast<std::int64_t>(git_commit_time(commit.get()));
   details.id = id;
 

@@ -54,8 +54,8 @@ std::string with_reason(std::string message) {
     return message;
   }
   if (const auto ending = ending_os_error(message)) {
-    message.resize(message.size() - ending->second);
-    message += utils::os_error_text(ending->first);
+    const std::string reason = utils::os_error_text(ending->first);
+    message.replace(message.size() - ending->second, ending->second, reason);
   }
   return message;
 }

@@ -14,6 +14,7 @@
 
 #include "repo/git_cli.hpp"
 #include "repo/git_handle.hpp"
+#include "repo/message_encoding.hpp"
 #include "utils/text.hpp"
 
 namespace repo {
@@ -181,7 +182,8 @@ Commit commit_record(const git_commit* commit) {
   for (unsigned i = 0; i < parents; ++i) c.parent_ids.push_back(to_oid(git_commit_parent_id(commit, i)));
   // The summary is computed once and kept by the commit object, which is
   // why the object cannot be const here.
-  c.summary = utils::utf8_or_empty(git_commit_summary(const_cast<git_commit*>(commit)));
+  c.summary = message_as_utf8(git_commit_summary(const_cast<git_commit*>(commit)),
+                              git_commit_message_encoding(commit));
   const git_signature* author = git_commit_author(commit);
   c.author = utils::utf8_or_empty(author ? author->name : nullptr);
   c.time = static_cast<std::int64_t>(git_commit_time(commit));

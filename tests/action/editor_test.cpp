@@ -163,6 +163,12 @@ TEST(Editor, CommandSplitsTheEditorsWordsButNeverTheFile) {
     EXPECT_TRUE(ran->success());
     EXPECT_EQ(testing_support::read_file(dir.path() + "/args"), c.want);
   }
+  // ":" is the shell's no-op, as git takes it: the file is left as it was.
+  testing_support::write_file(file, "kept\n");
+  auto nothing = action::run_with_terminal(terminal, action::editor_command(":", {file}));
+  ASSERT_TRUE(nothing) << nothing.error();
+  EXPECT_TRUE(nothing->success());
+  EXPECT_EQ(testing_support::read_file(file), "kept\n");
   // A plain name is run directly, so a missing one is a failure to start.
   EXPECT_EQ(action::editor_command("vi", {"f"}), (std::vector<std::string>{"vi", "f"}));
   EXPECT_EQ(action::editor_command("code --wait", {"f", "-c", "x"}),

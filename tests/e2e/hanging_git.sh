@@ -23,20 +23,12 @@ hang() { git -C "$1" config filter.hang.smudge "touch '$2'; sleep 1000; cat"; }
 hang "$repo" "$E2E_WORK/smudged"
 hang "$E2E_WORK/twin" "$E2E_WORK/twin-smudged"
 
-wait_file() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [[ -e $1 ]] && return 0
-    sleep 0.05
-  done
-  fail "$1 never appeared"
-}
 
 # git restoring the file, ended by Ctrl-c as a terminal sends it: to git's
 # whole process group.
 setsid env --default-signal=INT git -C "$E2E_WORK/twin" checkout -- a.h &
 twin=$!
-wait_file "$E2E_WORK/twin-smudged"
+wait_exists "$E2E_WORK/twin-smudged"
 kill -INT -- -"$twin"
 wait "$twin" || true
 left_by_git=$(git -C "$E2E_WORK/twin" status --porcelain)
@@ -47,7 +39,7 @@ wait_for "┌ a.h"
 keys D
 wait_for "Discard"
 keys y
-wait_file "$E2E_WORK/smudged"
+wait_exists "$E2E_WORK/smudged"
 wait_for "running git checkout  ctrl-c:stop"
 [[ -n $(program_children) ]] || fail "no git run to wait on"
 keys C-c
@@ -78,7 +70,7 @@ tm kill-session -t "$E2E_SESSION"
 start_app "$repo"
 wait_for "Staged (1)"
 keys c
-wait_file "$E2E_WORK/hook-started"
+wait_exists "$E2E_WORK/hook-started"
 wait_for "running git commit  ctrl-c:stop"
 keys C-c
 wait_for "commit stopped"
@@ -108,7 +100,7 @@ for ending in q TERM; do
   keys R
   wait_for "enter → revert"
   keys Enter
-  wait_file "$E2E_WORK/revert-started"
+  wait_exists "$E2E_WORK/revert-started"
   wait_for "running git revert"
   wait_for "ctrl-c → stop"
   if [[ $ending == q ]]; then

@@ -34,11 +34,7 @@ wait_row "▶" "commit number 4"
 keys p
 wait_for "push: main█"
 keys Enter
-for ((i = 0; i < 200; i++)); do
-  [[ -e "$E2E_WORK/hook-started" ]] && break
-  sleep 0.05
-done
-[[ -e "$E2E_WORK/hook-started" ]] || fail "the push never reached the remote's hook"
+wait_exists "$E2E_WORK/hook-started" "the push never reached the remote's hook"
 keys q
 wait_exit 0
 wait_no_children
@@ -70,11 +66,7 @@ tm kill-session -t "$E2E_SESSION"
 start_app "$repo"
 wait_row "▶" "commit number 4"
 keys f
-for ((i = 0; i < 200; i++)); do
-  [[ -e "$E2E_WORK/pack-started" ]] && break
-  sleep 0.05
-done
-[[ -e "$E2E_WORK/pack-started" ]] || fail "the fetch never started the remote's upload-pack"
+wait_exists "$E2E_WORK/pack-started" "the fetch never started the remote's upload-pack"
 keys q
 wait_exit 0
 wait_no_children

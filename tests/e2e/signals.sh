@@ -40,11 +40,7 @@ for sig in TERM HUP; do
   keys p
   wait_for "push: main█"
   keys Enter
-  for ((i = 0; i < 200; i++)); do
-    [[ -e "$E2E_WORK/hook-started" ]] && break
-    sleep 0.05
-  done
-  [[ -e "$E2E_WORK/hook-started" ]] || fail "the push never reached the remote's hook"
+  wait_exists "$E2E_WORK/hook-started" "the push never reached the remote's hook"
   kill -"$sig" "$(pgrep -P "$(pane_state '#{pane_pid}')" -x tarnwick)"
   wait_exit $((128 + $(kill -l "$sig")))
   wait_no_children

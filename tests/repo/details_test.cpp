@@ -166,4 +166,39 @@ TEST_F(CommitDetailsTest, AbsentForWhatIsNotACommit) {
   EXPECT_EQ(r->load_commit_details(*Oid::from_hex(second)), std::nullopt);
 }
 
+// A message kept in another encoding, under git's encoding header, is shown
+// as `git log` shows it on a UTF-8 terminal, in the log and the details; one
+// that is neither readable as its header says nor UTF-8 is shown empty.
+TEST(CommitMessages, AreShownAsGitLogConvertsThem) {
+  struct Case {
+    const char* encoding;  // i18n.commitEncoding when the commit is made
+    std::string message;
+    bool git_converts;  // else: shown empty
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", "Caf\xe9 ouvert\n\nD\xe9j\xe0 vu\n", true},
+      {"EUC-JP", "\xc6\xfc\xcb\xdc\n", true},
+      {"UTF-8", "Caf\xc3\xa9\n", true},
+      {"x-no-such-encoding", "Caf\xe9\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    TempRepo t;
+    t.write("a.txt", "one\n").commit("base");
+    t.git({"config", "i18n.commitEncoding", c.encoding});
+    testing_support::write_file(t.file_path(".git/message"), c.message);
+    t.git({"commit", "-q", "--allow-empty", "--cleanup=verbatim", "-F", ".git/message"});
+    const std::string id = t.git({"rev-parse", "HEAD"}).substr(0, 40);
+    const std::string summary =
+        c.git_converts ? t.git({"log", "-1", "--encoding=UTF-8", "--format=%s"}) : "\n";
+    const std::string message =
+        c.git_converts ? t.git({"log", "-1", "--encoding=UTF-8", "--format=%B"}) : "\n";
+    const Repo r = testing_support::open_repo(t);
+    ASSERT_FALSE(r.commits.empty());
+    EXPECT_EQ(r.commits[0].summary + "\n", summary);
+    // %B ends the message with one more line feed.
+    EXPECT_EQ(load(t, id).message + "\n", message);
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #   keys j                                   # send-keys; send Esc in a call of its own
 #   wait_exit 0                              # the program's exit status
 #   wait_no_children                         # nothing it started is left
+#   wait_exists "$E2E_WORK/hook-started"     # a file a hook or filter leaves
 #
 # Every helper fails the script with a message and the pane's text.
 
@@ -129,6 +130,17 @@ program_children() {
   marked_processes | while read -r pid command; do
     [[ $pid == "$app" ]] || echo "$pid $command"
   done
+}
+
+# Waits for a file to appear (a hook or filter that has started leaves one),
+# for ten seconds: wait_exists FILE [WHAT], WHAT naming it in the failure.
+wait_exists() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    [[ -e $1 ]] && return 0
+    sleep 0.05
+  done
+  fail "${2:-$1 never appeared}"
 }
 
 # Waits until nothing the program started is left, for a few seconds.
