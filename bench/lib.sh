@@ -7,7 +7,7 @@
 #     bench_ratio "tarnwick / git log --graph" ours git
 # Pure bash: nothing beyond Debian's essential packages.
 
-declare -gA BENCH_WALL_US=() BENCH_RSS_KB=()
+declare -gA BENCH_WALL_US=() BENCH_RSS_KB=() BENCH_PEAK_KB=()
 
 # bench_title TEXT: a heading for the figures that follow.
 bench_title() {
@@ -51,20 +51,25 @@ bench_measure() {
 }
 
 # bench_keep KEY LABEL LINE SUFFIX: prints the wall times and memory of a
-#   measured line (wall_us=... median_us=... rss_kb=...) after LABEL, the
-#   memory followed by SUFFIX, and keeps them under KEY for bench_ratio.
+#   measured line (wall_us=... median_us=... rss_kb=... [hwm_kb=...]) after
+#   LABEL, the memory followed by SUFFIX (and the peak, when the line has
+#   one), and keeps them under KEY for bench_ratio; the peak, or else the
+#   memory, under KEY for bench_memory_goal.
 bench_keep() {
   local key=$1 label=$2 line=$3 suffix=$4
-  local field wall= rss= median=
+  local field wall= rss= median= peak=
   for field in $line; do
     case $field in
       wall_us=*) wall=${field#*=} ;;
       median_us=*) median=${field#*=} ;;
       rss_kb=*) rss=${field#*=} ;;
+      hwm_kb=*) peak=${field#*=} ;;
     esac
   done
   BENCH_WALL_US[$key]=$wall
   BENCH_RSS_KB[$key]=$rss
+  BENCH_PEAK_KB[$key]=${peak:-$rss}
+  [[ -n $peak ]] && suffix+=", peak $(bench_mib "$peak") MiB"
   printf '  %-48s %8s s  (median %s s)  %8s MiB%s\n' "$label" "$(bench_seconds "$wall")" \
     "$(bench_seconds "$median")" "$(bench_mib "$rss")" "$suffix"
 }
@@ -152,10 +157,10 @@ bench_idle() {
     $((permille / 10)) $((permille % 10)) "$(bench_seconds "$most")" "$(bench_seconds "$median")"
 }
 
-# bench_memory_goal LABEL KEY PEER_KEY EXTRA_KIB: whether KEY's memory stays
-#   within twice PEER_KEY's plus EXTRA_KIB.
+# bench_memory_goal LABEL KEY PEER_KEY EXTRA_KIB: whether KEY's peak memory
+#   stays within twice PEER_KEY's plus EXTRA_KIB.
 bench_memory_goal() {
-  local label=$1 ours=${BENCH_RSS_KB[$2]:-0} peer=${BENCH_RSS_KB[$3]:-0} extra=$4
+  local label=$1 ours=${BENCH_PEAK_KB[$2]:-0} peer=${BENCH_PEAK_KB[$3]:-0} extra=$4
   local goal=$((2 * peer + extra)) verdict="within it"
   ((ours <= goal)) || verdict="OVER"
   printf '  %-48s %8s MiB of at most %s MiB: %s\n' "$label" "$(bench_mib "$ours")" "$(bench_mib "$goal")" \

@@ -56,6 +56,14 @@ first_frame_beside_peers() {
   bench_memory_goal "tarnwick's memory, goal 2 x git's + 25 MiB" ours git 25600
 }
 
+# Tab back to the log, then Tab into a view whose lists load and each of
+# the keys that back out of it; the view is left open for the next round.
+# Esc's frame comes after the terminal's escape wait (30 ms: a lone Esc is
+# told from the start of a key's sequence only by what follows it), as in
+# every view.
+back_out="Tab to the log, Tab into a loading view, Esc, q, Ctrl-c out of it"
+back_out_keys="tab tab esc tab q tab C-c tab"
+
 # An editor that writes the message, as a user who typed it and quit.
 editor=$work/editor
 printf '#!/bin/sh\nprintf "Bench commit\\n" >"$1"\n' >"$editor"
@@ -69,8 +77,7 @@ keys_and_writes() {
   bench_view_keys "the view's keys while S loads the lists again behind them" Unstaged "S C-j C-k l h" S -- \
     "$BENCH_BIN" "$dir" || exit 1
   git -C "$dir" reset -q
-  bench_view_keys "Tab back to the log, Tab into a view that loads, Esc out of its load" Unstaged \
-    "tab tab esc tab" -- "$BENCH_BIN" "$dir" || exit 1
+  bench_view_keys "$back_out" Unstaged "$back_out_keys" -- "$BENCH_BIN" "$dir" || exit 1
   # The first modified file staged, until it shows in the right list.
   bench_command_wait stage "S, until the right list shows d0/f0.txt" Unstaged S d0/f0.txt -- \
     "$BENCH_BIN" "$dir" || exit 1
@@ -117,8 +124,7 @@ fi
 bench_view_keys "the view's keys while S loads the lists again behind them" Unstaged "S C-j C-k l h" S -- \
   "${slowly[@]}" "$BENCH_BIN" "$slow" || exit 1
 git -C "$slow" reset -q
-bench_view_keys "Tab back to the log, Tab into a view that loads, Esc out of its load" Unstaged \
-  "tab tab esc tab" -- "${slowly[@]}" "$BENCH_BIN" "$slow" || exit 1
+bench_view_keys "$back_out" Unstaged "$back_out_keys" -- "${slowly[@]}" "$BENCH_BIN" "$slow" || exit 1
 rm -rf "$slow"
 
 if [[ ${BENCH_MILLION:-0} == 1 ]]; then
