@@ -319,13 +319,18 @@ std::expected<std::string, std::string> Repo::get_index_content(git_repository* 
 std::expected<void, std::string> Repo::stage_file(const std::string& file, std::stop_token stop) const {
   auto handle = open_repository(path);
   if (!handle) return std::unexpected(handle.error());
-  // Only git runs the file's filter on its way into the index.
+  // Locked first, so that the file's attributes are looked up in the index
+  // read under the lock rather than in one read before it: a large index is
+  // then read once.
+  auto index = LockedIndex::take(handle->get());
+  if (!index) return std::unexpected(index.error());
+  // Only git runs the file's filter on its way into the index, under a lock
+  // of its own.
   if (auto driver = filter_driver_at(handle->get(), file)) {
+    { const LockedIndex unlocked = std::move(*index); }  // the lock goes with it
     handle->reset();
     return add_with_git(git_place(), file, *driver, std::move(stop));
   }
-  auto index = LockedIndex::take(handle->get());
-  if (!index) return std::unexpected(index.error());
   // lstat: a dangling link is a link to stage, not a deleted file. Only a
   // path that is surely gone removes the entry.
   bool gone = false;
