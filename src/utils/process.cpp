@@ -173,6 +173,12 @@ constexpr std::size_t MOST_TRACKED = 64;
 std::atomic<std::uint64_t> g_running[MOST_TRACKED];
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
+// Set for good once the program's children are being ended: a child entered
+// in the table after the table was looked through is ended by the thread
+// that entered it. Each side writes before it reads, both in one order, so
+// one of the two always sees the other.
+std::atomic<bool> g_ending{false};
+
 constexpr std::uint64_t pack(pid_t pid, Ending how) {
   return (static_cast<std::uint64_t>(how) << 32) | static_cast<std::uint32_t>(pid);
 }
@@ -201,9 +207,10 @@ class Tracked {
       std::uint64_t empty = 0;
       if (g_running[i].compare_exchange_strong(empty, pack(pid, how))) {
         slot_ = static_cast<int>(i);
-        return;
+        break;
       }
     }
+    if (g_ending.load()) ::kill(signal_target(pid, how), SIGKILL);
   }
   ~Tracked() { release(); }
   Tracked(const Tracked&) = delete;
@@ -412,6 +419,7 @@ std::expected<ProcessResult, std::string> wait_process(int pid) { return wait_fo
 
 void end_running_children() noexcept {
   const int saved = errno;
+  g_ending.store(true);
   std::uint64_t left[MOST_TRACKED];
   for (std::size_t i = 0; i < MOST_TRACKED; ++i) {
     left[i] = g_running[i].load();

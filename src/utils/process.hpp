@@ -72,8 +72,10 @@ std::expected<ProcessResult, std::string> wait_process(int pid);
 // request interrupts it (a child on the terminal is hung up, as a closed
 // terminal would), and whatever of them is left after STOP_GRACE is killed.
 // A child of start_process is not ended: it was never waited on. Returns
-// once they are gone or killed. Async-signal-safe, for the handlers of the
-// signals that end the program; safe on any thread, while runs go on.
+// once they are gone or killed. From then on, a child run_process starts
+// is killed at once: the program is ending. Async-signal-safe, for the
+// handlers of the signals that end the program; safe on any thread, while
+// runs go on.
 void end_running_children() noexcept;
 
 }  // namespace utils
