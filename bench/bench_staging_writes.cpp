@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "action/commit_view_lists.hpp"
 #include "fixtures.hpp"
@@ -43,12 +44,21 @@ struct Run : bench::LoopRun {
     key(std::move(e));
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
-  // The pass that takes the watcher's news; the news comes once the write
-  // has been quiet for a while, so it is sent here by hand.
+  // Passes until the lists and the files shown are loaded: they load on
+  // other threads, behind the keys.
+  void settle() {
+    while (state.commit_view && (state.commit_view->loading || state.commit_view->reading)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      pass();
+    }
+  }
+  // The watcher's news and the load it leads to; the news comes once the
+  // write has been quiet for a while, so it is sent here by hand.
   double timed_news() {
     watcher_sender.send(watcher::Message{});
     const auto start = Clock::now();
     pass();
+    settle();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
   std::size_t listed() const {
@@ -87,6 +97,7 @@ void measure(const char* what, const bench::Scratch& scratch, const std::string&
   Run run(std::move(*opened));
   const auto start = Clock::now();
   app::show_first_frame(run.session);
+  run.settle();
   const double first = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   if (!run.state.commit_view || run.state.commit_view->selected_path != file) {
     std::fprintf(stderr, "%s: the view did not open on %s\n", what, file.c_str());
@@ -105,9 +116,10 @@ void measure(const char* what, const bench::Scratch& scratch, const std::string&
     // the left list.
     run.key(key(U'l', tui::KeyModifiers::CONTROL));
     run.key(key(U'U'));
+    (void)run.timed_news();
     run.key(key(U'h', tui::KeyModifiers::CONTROL));
     while (run.state.commit_view->unstaged_index > 0) run.key(key(U'k', tui::KeyModifiers::CONTROL));
-    (void)run.timed_news();
+    run.settle();
     add.push_back(git_ms(scratch, dir, {"add", "--", file}));
     must(git(scratch, dir, {"reset", "-q", "--", file}), "git reset");
   }
@@ -122,6 +134,7 @@ void measure(const char* what, const bench::Scratch& scratch, const std::string&
   for (int i = 0; i < kRuns; ++i) {
     append_line(dir + "/" + file, i);
     show();
+    run.settle();
     while (run.state.commit_view && run.state.commit_view->unstaged_index > 0)
       run.key(key(U'k', tui::KeyModifiers::CONTROL));
     if (!run.state.commit_view || run.state.commit_view->selected_path != file) {
@@ -143,10 +156,10 @@ void measure(const char* what, const bench::Scratch& scratch, const std::string&
   }
   std::printf("%s (%zu files listed; first frame %.1f ms)\n", what, listed, first);
   std::printf("  S                                         %8.1f ms\n", median(stage));
-  std::printf("  the watcher's news of S                   %8.1f ms\n", median(stage_news));
+  std::printf("  the watcher's news of S and its load      %8.1f ms\n", median(stage_news));
   std::printf("  git add                                   %8.1f ms\n", median(add));
   std::printf("  c (the editor writes the message)         %8.1f ms\n", median(commit));
-  std::printf("  the watcher's news of c                   %8.1f ms\n", median(commit_news));
+  std::printf("  the watcher's news of c and its load      %8.1f ms\n", median(commit_news));
   std::printf("  git commit -m                             %8.1f ms\n", median(git_commit));
   std::printf("  S and its news / git add                  %8.2f\n",
               (median(stage) + median(stage_news)) / median(add));
