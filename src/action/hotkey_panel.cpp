@@ -14,10 +14,11 @@ namespace {
 void start_look(state::ChangesKnown& changes, const repo::Repo& repo) {
   repo::Repo where = repo.place_only();
   changes.outdated = false;
+  changes.look_stop = utils::StopOnDrop();
   changes.look = utils::spawn_worker<state::ChangesLook>(
-      [where = std::move(where)] {
+      [where = std::move(where), stop = changes.look_stop.token()] {
         const auto before = utils::cpu_time_used();
-        const bool found = where.has_changes();
+        const bool found = where.has_changes(stop);
         return state::ChangesLook{found, utils::cpu_time_used() - before};
       },
       tui::fatal);
@@ -94,7 +95,9 @@ bool keep_panel_facts(state::State& state, const repo::Repo& repo, state::Clock:
 
 void note_changes(state::State& state, bool has_changes, std::chrono::nanoseconds cost,
                   state::Clock::time_point now) {
+  // A look under way is answered already: it and its git end.
   state.changes.look.reset();
+  state.changes.look_stop = utils::StopOnDrop();
   state.changes.has_changes = has_changes;
   state.changes.cost = cost;
   state.changes.learnt = now;

@@ -179,10 +179,10 @@ class Repo {
   std::expected<WorktreeStatus, std::string> load_worktree_status(bool amend,
                                                                   std::stop_token stop = {}) const;
   // Whether the status holds any entry; false when it cannot be read.
-  bool has_changes() const;
+  bool has_changes(std::stop_token stop = {}) const;
   // The same, or why the status cannot be read (an unreadable index, say);
   // false for a bare repository, which has nothing to stage.
-  std::expected<bool, std::string> look_for_changes() const;
+  std::expected<bool, std::string> look_for_changes(std::stop_token stop = {}) const;
 
   // One file's index changes against HEAD's tree, the empty tree before the
   // first commit (amend: against the tree of HEAD's first parent). Absent

@@ -162,17 +162,21 @@ std::expected<bool, std::string> search(const Repo& r, git_repository* repo, con
 
 }  // namespace
 
-bool Repo::has_changes() const { return look_for_changes().value_or(false); }
+bool Repo::has_changes(std::stop_token stop) const {
+  return look_for_changes(std::move(stop)).value_or(false);
+}
 
-std::expected<bool, std::string> Repo::look_for_changes() const {
+std::expected<bool, std::string> Repo::look_for_changes(std::stop_token stop) const {
   auto handle = open_repository(path);
   if (!handle) return std::unexpected(handle.error());
   git_repository* repo = handle->get();
   // No work tree, nothing to stage.
   if (git_repository_is_bare(repo)) return false;
   // What the lists would hold, as git lists them.
-  if (auto changes = list_changes_with_git(git_place(), lists_untracked_files(repo)))
+  if (auto changes = list_changes_with_git(git_place(), lists_untracked_files(repo), stop))
     return !changes->empty();
+  // A look no one waits for any more is not made again without git.
+  if (stop.stop_requested()) return std::unexpected(std::string("stopped"));
   // Without git the library looks, stopping at the first change: the
   // tracked files first, then the untracked ones.
   const FilterDrivers drivers = FilterDrivers::read(repo);

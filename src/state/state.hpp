@@ -185,6 +185,7 @@ struct ChangesKnown {
   bool outdated = false;  // the repository changed since it was learnt
   std::chrono::nanoseconds cost{};
   std::optional<utils::Receiver<ChangesLook>> look;  // under way
+  utils::StopOnDrop look_stop;                       // ends the look's git
 };
 
 struct StatusMessage {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -123,6 +124,45 @@ TEST(HotkeyToggle, ALookForChangesNeverHoldsTheKeys) {
   (void)action::keep_panel_facts(s, *opened, t0 + std::chrono::seconds(4));
   EXPECT_TRUE(s.panel_facts->has_changes);
   EXPECT_FALSE(s.changes.look);
+}
+
+// A look answered first by a load of the lists is no longer wanted: the git
+// it waits on ends with everything that git started, where it ran on.
+TEST(HotkeyToggle, ALookNoLongerWantedEndsItsGit) {
+  testing_support::TempRepo t;
+  t.write("f", "x\n").commit("one");
+  auto opened = repo::Repo::open(t.path(), 2000);
+  ASSERT_TRUE(opened);
+  testing_support::TempDir dir;
+  const std::string pid_file = dir.path() + "/pid";
+  testing_support::FakePrograms programs(testing_support::FakePrograms::BeforeSystem);
+  programs.add("git", "sleep 1000 &\necho $! > '" + pid_file + ".tmp'\nmv '" + pid_file + ".tmp' '" +
+                          pid_file + "'\nwait");
+  state::State s = state::State::create(*opened);
+  const auto t0 = state::Clock::time_point{} + std::chrono::hours(1);
+  action::toggle_hotkeys(s, *opened, t0);
+  ASSERT_TRUE(s.changes.look);
+  for (int i = 0; i < 200 && !std::filesystem::exists(pid_file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(std::filesystem::exists(pid_file)) << "the look never ran git";
+  const pid_t sleeper = std::stoi(testing_support::read_file(pid_file));
+
+  action::note_changes(s, true, std::chrono::milliseconds(5), t0 + std::chrono::seconds(1));
+  // Gone, or a zombie no one reaps (an orphan where nothing reaps them).
+  const auto gone = [sleeper] {
+    if (::kill(sleeper, 0) != 0) return true;
+    const std::string stat = testing_support::read_file("/proc/" + std::to_string(sleeper) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+  };
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = gone();
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (!ended) ::kill(sleeper, SIGKILL);
+  EXPECT_TRUE(ended) << "the look's git ran on";
+  EXPECT_EQ(s.changes.has_changes, true);
 }
 
 // A load of the staging view's lists tells whether there are changes: what
