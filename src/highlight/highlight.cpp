@@ -13,6 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "utils/text.hpp"
 #include "utils/utf8_chars.hpp"
 
 // A resource compiled into a static library must be registered by hand: no
@@ -33,10 +34,6 @@ const QString kThemeName = QStringLiteral("Catppuccin Frappe");
 // the screen while the terminal is ours.
 void drop_message(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-bool is_ascii(std::string_view s) {
-  return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 Rgba to_rgba(QRgb c) {
   return {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
           static_cast<std::uint8_t>(qBlue(c)), static_cast<std::uint8_t>(qAlpha(c))};
@@ -56,7 +53,7 @@ struct WideLine {
   std::vector<std::size_t> byte_at;  // empty: ASCII, positions are bytes
 
   explicit WideLine(std::string_view line) {
-    if (is_ascii(line)) {
+    if (utils::is_ascii(line)) {
       text = QString::fromLatin1(line.data(), static_cast<int>(line.size()));
       return;
     }

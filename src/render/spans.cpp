@@ -4,6 +4,7 @@
 #include <string>
 
 #include "utils/letter_case.hpp"
+#include "utils/text.hpp"
 #include "utils/utf8_chars.hpp"
 
 namespace render {
@@ -12,10 +13,6 @@ namespace {
 struct Range {
   std::size_t begin, end;  // bytes of the text
 };
-
-bool is_ascii(std::string_view s) {
-  return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
 
 void find_exact(std::string_view text, std::string_view query, std::vector<Range>& out) {
   for (std::size_t at = text.find(query); at != std::string_view::npos;
@@ -28,7 +25,7 @@ void find_exact(std::string_view text, std::string_view query, std::vector<Range
 // which each of the text's characters starts in that copy.
 void find_folded(std::string_view text, std::string_view query, std::vector<Range>& out) {
   const std::string needle = utils::to_lower(query);
-  if (is_ascii(text)) {
+  if (utils::is_ascii(text)) {
     std::string folded(text);
     for (char& c : folded)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);

@@ -28,12 +28,7 @@ bool names_utf8(std::string_view encoding) {
 std::string message_as_utf8(const char* message, const char* encoding) {
   // Plain ASCII reads the same in the encodings messages are kept in, and
   // most of a long history is: only the rest pays for a conversion.
-  const auto ascii = [](const char* text) {
-    for (; *text != '\0'; ++text)
-      if (static_cast<unsigned char>(*text) >= 0x80) return false;
-    return true;
-  };
-  if (message != nullptr && encoding != nullptr && !names_utf8(encoding) && !ascii(message))
+  if (message != nullptr && encoding != nullptr && !names_utf8(encoding) && !utils::is_ascii(message))
     if (auto converted = utils::convert_encoding(message, encoding, "UTF-8")) return std::move(*converted);
   return utils::utf8_or_empty(message);
 }

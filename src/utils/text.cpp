@@ -1,5 +1,6 @@
 #include "utils/text.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "utils/utf8_chars.hpp"
@@ -54,6 +55,11 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& cons
 }
 
 }  // namespace
+
+bool is_ascii(std::string_view bytes) {
+  return std::none_of(bytes.begin(), bytes.end(),
+                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {

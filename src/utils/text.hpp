@@ -10,6 +10,10 @@ namespace utils {
 
 bool is_valid_utf8(std::string_view bytes);
 
+// No byte above 0x7F: the text reads the same in UTF-8 and every encoding
+// that extends ASCII.
+bool is_ascii(std::string_view bytes);
+
 // Valid UTF-8 unchanged; each maximal subpart of an ill-formed sequence
 // becomes one U+FFFD.
 std::string decode_lossy(std::string_view bytes);
